@@ -1,0 +1,67 @@
+#include "byteio/byteio.h"
+
+namespace {
+
+// The buffer starts zeroed and a short read leaves the rest of it alone,
+// which is what makes missing bytes read as 0.
+template <int N>
+struct Bytes {
+    unsigned char b[N] = {};
+};
+
+template <int N>
+Bytes<N> read_block(std::FILE* stream) {
+    Bytes<N> bytes;
+    std::fread(bytes.b, 1, N, stream);
+    return bytes;
+}
+
+template <int N>
+int write_le(std::FILE* stream, int value) {
+    unsigned bits = static_cast<unsigned>(value);
+    unsigned char b[N];
+    for (int i = 0; i < N; ++i) {
+        b[i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+    return static_cast<int>(std::fwrite(b, N, 1, stream));
+}
+
+}  // namespace
+
+unsigned read_u8(std::FILE* stream) {
+    return read_block<1>(stream).b[0];
+}
+
+unsigned read_u16_le(std::FILE* stream) {
+    const Bytes<2> v = read_block<2>(stream);
+    return v.b[0] | (v.b[1] << 8u);
+}
+
+unsigned read_u32_le(std::FILE* stream) {
+    const Bytes<4> v = read_block<4>(stream);
+    return v.b[0] | (v.b[1] << 8u) | (v.b[2] << 16u) |
+           (static_cast<unsigned>(v.b[3]) << 24u);
+}
+
+unsigned read_u16_be(std::FILE* stream) {
+    const Bytes<2> v = read_block<2>(stream);
+    return (v.b[0] << 8u) | v.b[1];
+}
+
+unsigned read_u32_be(std::FILE* stream) {
+    const Bytes<4> v = read_block<4>(stream);
+    return (static_cast<unsigned>(v.b[0]) << 24u) | (v.b[1] << 16u) |
+           (v.b[2] << 8u) | v.b[3];
+}
+
+int write_u8(std::FILE* stream, int value) {
+    return write_le<1>(stream, value);
+}
+
+int write_u16_le(std::FILE* stream, int value) {
+    return write_le<2>(stream, value);
+}
+
+int write_u32_le(std::FILE* stream, int value) {
+    return write_le<4>(stream, value);
+}

@@ -1,0 +1,49 @@
+#include "converter/effect_encoder.h"
+
+namespace {
+
+constexpr unsigned kEndRow = 0xFF;      // a wave row with this left byte ends the effect
+constexpr unsigned kLowestNote = 0x8C;  // below: relative notes and octave 0
+constexpr unsigned kHighestWaveform = 0x81;
+// Never a waveform in force, so the first converted row always writes one.
+constexpr unsigned kNoWaveformYet = 0xFF;
+
+}  // namespace
+
+unsigned swap_nibbles(unsigned b) {
+    return ((b & 0x0Fu) << 4u) | ((b & 0xFFu) >> 4u);
+}
+
+EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
+    emit_byte(writer, swap_nibbles(instrument.pulse_byte));
+    emit_byte(writer, instrument.params[0]);
+    emit_byte(writer, instrument.params[1]);
+    int count = 3;
+
+    unsigned waveform = 0;
+    unsigned last_written = kNoWaveformYet;
+    for (const TablePair& row : instrument.wave) {
+        if (row.left == kEndRow) {
+            emit_byte(writer, 0);
+            ++count;
+            break;
+        }
+        if (row.right < kLowestNote) {
+            return EncodeResult::BadNote;
+        }
+        if (row.left > kHighestWaveform) {
+            return EncodeResult::BadWaveform;
+        }
+        if (row.left != 0) {
+            waveform = row.left;
+        }
+        emit_byte(writer, row.right);
+        ++count;
+        if (waveform != last_written) {
+            emit_byte(writer, waveform);
+            ++count;
+            last_written = waveform;
+        }
+    }
+    return count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok;
+}

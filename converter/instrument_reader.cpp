@@ -1,0 +1,98 @@
+#include "converter/instrument_reader.h"
+
+#include <cstring>
+
+#include "byteio/byteio.h"
+
+namespace {
+
+constexpr int kMagicLength = 4;
+
+enum class Revision { Unknown, One, TwoToFour };
+
+// The magic's positions that a short file does not supply stay zero, and no
+// magic holds a zero byte, so such a file matches nothing.
+Revision read_revision(std::FILE* stream) {
+    char magic[kMagicLength] = {};
+    std::fread(magic, 1, kMagicLength, stream);
+    if (std::memcmp(magic, "BRW!", kMagicLength) == 0) {
+        return Revision::One;
+    }
+    if (std::memcmp(magic, "BRW2", kMagicLength) == 0 ||
+        std::memcmp(magic, "BRW3", kMagicLength) == 0 ||
+        std::memcmp(magic, "BRW4", kMagicLength) == 0) {
+        return Revision::TwoToFour;
+    }
+    return Revision::Unknown;
+}
+
+// Revision 1 stores the wave table as one block of interleaved rows, with a
+// length in bytes: an odd length fills only the left byte of its last row.
+void read_revision_1(std::FILE* stream, Instrument& instrument) {
+    instrument.params[0] = static_cast<unsigned char>(read_u8(stream));
+    instrument.params[1] = static_cast<unsigned char>(read_u8(stream));
+    instrument.pulse_byte = static_cast<unsigned char>(read_u8(stream) & 0xFEu);
+    for (int i = 0; i < 4; ++i) {
+        read_u8(stream);  // unused bytes
+    }
+    instrument.wave_length = static_cast<int>(read_u8(stream));
+    std::fread(instrument.name, 1, kNameLength, stream);
+
+    unsigned char block[kTableRows] = {};
+    std::fread(block, 1, static_cast<std::size_t>(instrument.wave_length), stream);
+    for (int i = 0; i < instrument.wave_length; ++i) {
+        TablePair& row = instrument.wave[i / 2];
+        if (i % 2 == 0) {
+            row.left = block[i];
+        } else {
+            row.right = block[i];
+        }
+    }
+}
+
+// Later revisions store each table column by column: a row count, all left
+// bytes, then all right bytes.
+int read_table(std::FILE* stream, TablePair (&table)[kTableRows]) {
+    const int rows = static_cast<int>(read_u8(stream));
+    for (int row = 0; row < rows; ++row) {
+        table[row].left = static_cast<unsigned char>(read_u8(stream));
+    }
+    for (int row = 0; row < rows; ++row) {
+        table[row].right = static_cast<unsigned char>(read_u8(stream));
+    }
+    return rows;
+}
+
+void read_revision_2_to_4(std::FILE* stream, Instrument& instrument) {
+    for (unsigned char& param : instrument.params) {
+        param = static_cast<unsigned char>(read_u8(stream));
+    }
+    std::fread(instrument.name, 1, kNameLength, stream);
+    instrument.wave_length = read_table(stream, instrument.wave);
+    instrument.pulse_rows = read_table(stream, instrument.pulse);
+    instrument.filter_rows = read_table(stream, instrument.filter);
+
+    // Low nibble of the left byte on top, high nibble of the right byte below.
+    const TablePair first = instrument.pulse[0];
+    instrument.pulse_byte =
+        static_cast<unsigned char>(((first.left << 4u) | (first.right >> 4u)) & 0xFFu);
+}
+
+}  // namespace
+
+void read_instrument(std::FILE* stream, Instrument& instrument) {
+    // Rows the file does not supply must be zero rows: the encoder's note
+    // check then stops at them.
+    instrument = Instrument{};
+    switch (read_revision(stream)) {
+        case Revision::One:
+            read_revision_1(stream, instrument);
+            break;
+        case Revision::TwoToFour:
+            read_revision_2_to_4(stream, instrument);
+            break;
+        case Revision::Unknown:
+            return;
+    }
+    instrument.recognised = true;
+}

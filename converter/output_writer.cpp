@@ -1,0 +1,51 @@
+#include "converter/output_writer.h"
+
+#include "byteio/byteio.h"
+
+namespace {
+
+// Every full line ends right after its 16th value; a short last line has no
+// line end.
+void emit_assembler(OutputWriter& writer, unsigned value) {
+    std::fputs(writer.line_count == 0 ? "        dc.b " : ",", writer.stream);
+    std::fprintf(writer.stream, "$%02X", value);
+    if (++writer.line_count == kValuesPerLine) {
+        writer.line_count = 0;
+        std::fputc('\n', writer.stream);
+    }
+}
+
+// The line break comes with the separator before a 17th value, so every line
+// but the last ends in a comma and nothing follows the last value.
+void emit_hex_list(OutputWriter& writer, unsigned value) {
+    if (writer.line_count != 0) {
+        std::fputc(',', writer.stream);
+    }
+    if (writer.line_count == kValuesPerLine) {
+        std::fputc('\n', writer.stream);
+        writer.line_count = 0;
+    }
+    ++writer.line_count;
+    std::fprintf(writer.stream, "0x%02x", value);
+}
+
+}  // namespace
+
+OutputWriter make_output_writer(std::FILE* stream, OutputForm form) {
+    return OutputWriter{stream, form, 0};
+}
+
+void emit_byte(OutputWriter& writer, unsigned value) {
+    value &= 0xFFu;
+    switch (writer.form) {
+        case OutputForm::Binary:
+            write_u8(writer.stream, static_cast<int>(value));
+            break;
+        case OutputForm::AssemblerSource:
+            emit_assembler(writer, value);
+            break;
+        case OutputForm::HexList:
+            emit_hex_list(writer, value);
+            break;
+    }
+}

@@ -1,0 +1,24 @@
+// Renders the effect stream byte by byte in one of the three output forms.
+#ifndef KELPWYN_CONVERTER_OUTPUT_WRITER_H
+#define KELPWYN_CONVERTER_OUTPUT_WRITER_H
+
+#include <cstdio>
+
+enum class OutputForm { Binary, AssemblerSource, HexList };
+
+// Values on one text line before the line is broken.
+constexpr int kValuesPerLine = 16;
+
+struct OutputWriter {
+    std::FILE* stream;  // not owned: the run sequence closes it
+    OutputForm form;
+    int line_count;  // values already on the current text line, 0 to 16
+};
+
+OutputWriter make_output_writer(std::FILE* stream, OutputForm form);
+
+// Writes one byte (0 to 255) at once. Nothing is written before the first
+// byte or after the last: a stream needs no opening or closing step.
+void emit_byte(OutputWriter& writer, unsigned value);
+
+#endif

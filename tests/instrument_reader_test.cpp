@@ -1,0 +1,164 @@
+#include "converter/instrument_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "tests/test_files.h"
+
+namespace {
+
+bool rows_equal(const TablePair (&a)[kTableRows], const TablePair (&b)[kTableRows]) {
+    for (int i = 0; i < kTableRows; ++i) {
+        if (a[i].left != b[i].left || a[i].right != b[i].right) return false;
+    }
+    return true;
+}
+
+bool same_instrument(const Instrument& a, const Instrument& b) {
+    return std::memcmp(a.params, b.params, sizeof a.params) == 0 &&
+           std::memcmp(a.name, b.name, sizeof a.name) == 0 && a.pulse_byte == b.pulse_byte &&
+           rows_equal(a.wave, b.wave) && rows_equal(a.pulse, b.pulse) &&
+           rows_equal(a.filter, b.filter) && a.wave_length == b.wave_length &&
+           a.pulse_rows == b.pulse_rows && a.filter_rows == b.filter_rows &&
+           a.recognised == b.recognised;
+}
+
+TEST(InstrumentReaderTest, LaterRevisionInterleavesColumnsIntoRows) {
+    LaterRevisionFile file;
+    file.params = Bytes("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9);
+    file.wave = {{0x41, 0xA0}, {0x21, 0xB0}, kEndRow};
+    file.pulse = {{0x88, 0x00}, {0x12, 0x34}};
+    file.filter = {{0x90, 0x91}};
+    const Instrument got = instrument_from(layout(file));
+
+    ASSERT_TRUE(got.recognised);
+    EXPECT_EQ(0, std::memcmp(got.params, file.params.data(), 9));
+    EXPECT_EQ(0, std::memcmp(got.name, "test instrument!", 16));
+    EXPECT_EQ(got.wave_length, 3);
+    EXPECT_EQ(got.pulse_rows, 2);
+    EXPECT_EQ(got.filter_rows, 1);
+    EXPECT_EQ(got.wave[1].left, 0x21);
+    EXPECT_EQ(got.wave[1].right, 0xB0);
+    EXPECT_EQ(got.wave[2].left, 0xFF);
+    EXPECT_EQ(got.wave[3].left, 0);  // rows beyond the count stay zero
+    EXPECT_EQ(got.pulse[1].right, 0x34);
+    EXPECT_EQ(got.filter[0].right, 0x91);
+    EXPECT_EQ(got.pulse_byte, 0x80);
+}
+
+struct PulseCase {
+    Rows pulse;
+    unsigned char expected;
+};
+
+// Low nibble of the left byte on top, high nibble of the right byte below;
+// no pulse rows leave a zero row 0.
+TEST(InstrumentReaderTest, LaterRevisionPulseByteComesFromPulseRowZero) {
+    const PulseCase cases[] = {
+        {{{0x88, 0x00}}, 0x80}, {{{0xF3, 0xC7}}, 0x3C}, {{}, 0x00}, {{{0x0A, 0x5F}, {0xFF, 0xFF}}, 0xA5}};
+    for (const PulseCase& c : cases) {
+        LaterRevisionFile file;
+        file.pulse = c.pulse;
+        EXPECT_EQ(instrument_from(layout(file)).pulse_byte, c.expected) << c.pulse.size() << " rows";
+    }
+}
+
+TEST(InstrumentReaderTest, RevisionsThreeAndFourReadLikeRevisionTwo) {
+    LaterRevisionFile file;
+    file.params = Bytes("\x09\x00\x07", 3);
+    file.wave = {{0x81, 0xDF}, kEndRow};
+    file.pulse = {{0x88, 0x00}};
+    const Instrument two = instrument_from(layout(file));
+    for (const char* magic : {"BRW3", "BRW4"}) {
+        file.magic = magic;
+        const Instrument later = instrument_from(layout(file));
+        EXPECT_TRUE(later.recognised) << magic;
+        EXPECT_TRUE(same_instrument(two, later)) << magic;
+    }
+}
+
+TEST(InstrumentReaderTest, WaveCountZeroLeavesEveryWaveRowZero) {
+    LaterRevisionFile file;
+    file.pulse = {{0x88, 0x00}};
+    const Instrument got = instrument_from(layout(file));
+    ASSERT_TRUE(got.recognised);
+    EXPECT_TRUE(rows_equal(got.wave, Instrument{}.wave));
+    EXPECT_EQ(got.pulse_byte, 0x80);
+}
+
+TEST(InstrumentReaderTest, RevisionOneReadsInterleavedBlockAndClearsPulseBitZero) {
+    const Instrument got = instrument_from(revision_1_file(0x0A, 0x0B, 0x41, Bytes("\x81\xDF\x41", 3)));
+    ASSERT_TRUE(got.recognised);
+    EXPECT_EQ(got.params[0], 0x0A);
+    EXPECT_EQ(got.params[1], 0x0B);
+    EXPECT_EQ(got.params[2], 0);
+    EXPECT_EQ(got.pulse_byte, 0x40);
+    EXPECT_EQ(got.wave_length, 3);
+    EXPECT_EQ(0, std::memcmp(got.name, "test instrument!", 16));
+    EXPECT_EQ(got.wave[0].left, 0x81);
+    EXPECT_EQ(got.wave[0].right, 0xDF);
+    EXPECT_EQ(got.wave[1].left, 0x41);
+    EXPECT_EQ(got.wave[1].right, 0);  // the odd length stops before this byte
+    EXPECT_EQ(got.pulse_rows, 0);
+}
+
+// Bytes past the end read as zero: the counts and rows they were meant to
+// fill become zero, and the file still counts as recognised.
+TEST(InstrumentReaderTest, CutShortFileReadsAsZeroPadded) {
+    LaterRevisionFile file;
+    file.wave = {{0x41, 0xA0}, {0x41, 0xA1}, {0x41, 0xA2}, kEndRow};
+    file.pulse = {{0x88, 0x00}};
+    const Bytes whole = layout(file);
+    const Bytes cut = whole.substr(0, 4 + 9 + 16 + 1 + 4 + 2);  // two right bytes survive
+
+    const Instrument got = instrument_from(cut);
+    ASSERT_TRUE(got.recognised);
+    EXPECT_EQ(got.wave_length, 4);
+    EXPECT_EQ(got.wave[1].right, 0xA1);
+    EXPECT_EQ(got.wave[2].left, 0x41);
+    EXPECT_EQ(got.wave[2].right, 0);
+    EXPECT_EQ(got.wave[3].right, 0);
+    EXPECT_EQ(got.pulse_rows, 0);
+    EXPECT_EQ(got.pulse_byte, 0);
+
+    const Instrument v1 = instrument_from(revision_1_file(1, 2, 3, Bytes("\x81\xDF\x41\xA0", 4)).substr(0, 29));
+    ASSERT_TRUE(v1.recognised);
+    EXPECT_EQ(v1.wave[0].left, 0x81);
+    EXPECT_EQ(v1.wave[0].right, 0);
+}
+
+TEST(InstrumentReaderTest, UnknownOrShortMagicIsNotRecognised) {
+    for (const Bytes& file : {Bytes(), Bytes("BRW"), Bytes("BRW2", 3), Bytes("brw2"), Bytes("BRW5"),
+                              Bytes("BRW1"), Bytes("XBRW2"), Bytes("BRW\0", 4)}) {
+        EXPECT_FALSE(instrument_from(file + Bytes(40, '\x01')).recognised) << file;
+    }
+}
+
+// Nothing is read past the magic of an unknown file, nor past the filter table.
+TEST(InstrumentReaderTest, StopsReadingWhereTheLayoutEnds) {
+    struct Case {
+        Bytes file;
+        long stop;
+    };
+    LaterRevisionFile later;
+    later.wave = {{0x41, 0xA0}, kEndRow};
+    later.pulse = {{0x88, 0x00}};
+    later.filter = {{1, 2}, {3, 4}, {5, 6}};
+    const Case cases[] = {{Bytes("NOPE"), 4},
+                          {layout(later), static_cast<long>(layout(later).size())},
+                          {revision_1_file(1, 2, 3, Bytes(5, '\x90')), 28 + 5}};
+    for (const Case& c : cases) {
+        std::FILE* stream = std::tmpfile();
+        const Bytes bytes = c.file + Bytes(64, '\x77');
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::rewind(stream);
+        Instrument instrument;
+        read_instrument(stream, instrument);
+        EXPECT_EQ(std::ftell(stream), c.stop);
+        std::fclose(stream);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Fixture builders and file helpers shared by the unit and end-to-end tests.
+#ifndef KELPWYN_TESTS_TEST_FILES_H
+#define KELPWYN_TESTS_TEST_FILES_H
+
+#include <string>
+#include <vector>
+
+#include "converter/effect_encoder.h"
+#include "converter/instrument.h"
+#include "converter/output_writer.h"
+
+using Bytes = std::string;
+using Rows = std::vector<TablePair>;
+
+// A revision-2/3/4 file: 9 parameter bytes, a 16-byte name, then the wave,
+// pulse and filter tables, each as a row count, its left column and its right
+// column. Nine parameter bytes are always written, padded with zeros.
+struct LaterRevisionFile {
+    Bytes magic = "BRW2";
+    Bytes params;
+    Rows wave;
+    Rows pulse;
+    Rows filter;
+};
+Bytes layout(const LaterRevisionFile& file);
+
+// A revision-1 file: two parameter bytes, the pulse source byte, four unused
+// bytes, the wave block's length in bytes, a 16-byte name and the block.
+Bytes revision_1_file(unsigned char param0, unsigned char param1,
+                      unsigned char pulse_source, const Bytes& wave_block);
+
+// Wave rows converting to the same note under one waveform, then an end row.
+Rows steady_rows(int count, unsigned char waveform, unsigned char note);
+extern const TablePair kEndRow;
+
+// The worked example: params 09 00, pulse row (88, 00), four wave rows; it
+// encodes to 08 09 00 DF 81 A0 41 A0 00.
+Bytes worked_example_file();
+
+Instrument instrument_from(const Bytes& file_bytes);
+
+struct Encoded {
+    EncodeResult result;
+    Bytes bytes;  // the binary form of everything emitted
+};
+Encoded encode(const Instrument& instrument);
+
+// Renders the values through emit_byte in the given form.
+Bytes render(OutputForm form, const Bytes& values);
+
+Bytes read_file(const std::string& path);
+void write_file(const std::string& path, const Bytes& content);
+bool file_exists(const std::string& path);
+
+#endif
