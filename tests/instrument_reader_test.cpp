@@ -79,6 +79,33 @@ TEST(InstrumentReaderTest, RevisionsThreeAndFourReadLikeRevisionTwo) {
     }
 }
 
+// A count of 255 fills every row of each table, and the last rows land where
+// the column layout puts them.
+TEST(InstrumentReaderTest, FullTablesFillAllRows) {
+    LaterRevisionFile file;
+    for (int i = 0; i < kTableRows; ++i) {
+        const auto b = static_cast<unsigned char>(i);
+        file.wave.push_back({b, static_cast<unsigned char>(~b)});
+        file.pulse.push_back({static_cast<unsigned char>(b ^ 0x55), b});
+        file.filter.push_back({b, static_cast<unsigned char>(b ^ 0xAA)});
+    }
+    const Instrument got = instrument_from(layout(file));
+    ASSERT_EQ(got.wave_length, kTableRows);
+    ASSERT_EQ(got.filter_rows, kTableRows);
+    for (int i = 0; i < kTableRows; ++i) {
+        EXPECT_EQ(got.wave[i].right, file.wave[i].right) << i;
+        EXPECT_EQ(got.pulse[i].left, file.pulse[i].left) << i;
+        EXPECT_EQ(got.filter[i].right, file.filter[i].right) << i;
+    }
+
+    Bytes block;
+    for (int i = 0; i < kTableRows; ++i) block += static_cast<char>(i + 1);
+    const Instrument v1 = instrument_from(revision_1_file(1, 2, 3, block));
+    EXPECT_EQ(v1.wave[126].right, 254);
+    EXPECT_EQ(v1.wave[127].left, 255);
+    EXPECT_EQ(v1.wave[127].right, 0);
+}
+
 TEST(InstrumentReaderTest, WaveCountZeroLeavesEveryWaveRowZero) {
     LaterRevisionFile file;
     file.pulse = {{0x88, 0x00}};

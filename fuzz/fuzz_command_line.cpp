@@ -1,0 +1,185 @@
+// Fuzz target: the fuzzer's bytes become options for a whole run against
+// scratch files in a private temporary folder. The first byte only picks the
+// source and destination from a fixed set, so no fuzzed path is ever opened.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "converter/run.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+const char kWorkedExample[] =
+    "BRW2\x09\x00\x00\x00\x00\x00\x00\x00\x00lead\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\x04\x81\x41\x00\xFF\xDF\xA0\xA0\x00\x01\x88\x00\x00";
+constexpr std::size_t kWorkedExampleSize = sizeof kWorkedExample - 1;
+const char kNotAnInstrument[] = "RIFF0000";
+
+const char kBinary[] = "\x08\x09\x00\xDF\x81\xA0\x41\xA0\x00";
+const char kAssembler[] = "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00";
+const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
+
+// The scratch files, all inside one private folder, named by full path so
+// that the fuzzer's own corpus and artifact paths keep working.
+enum Scratch { kLead, kJunk, kMissing, kOut, kNoFolderOut, kMessages, kScratchCount };
+const char* const kScratchNames[kScratchCount] = {"lead.ins", "junk.ins", "missing.ins",
+                                                  "out", "no-such-folder/out", "messages"};
+const Scratch kSources[] = {kLead, kJunk, kMissing, kLead};
+const Scratch kDestinations[] = {kOut, kNoFolderOut, kLead, kJunk};
+
+constexpr int kMaxArguments = 16;
+constexpr std::size_t kMaxFileSize = 4096;
+
+char g_folder[] = "/tmp/kelpwyn-fuzz-XXXXXX";
+char g_paths[kScratchCount][sizeof g_folder + 32];
+
+struct FileContent {
+    bool exists;
+    std::size_t size;
+    char bytes[kMaxFileSize];
+};
+
+void put_file(Scratch file, const char* bytes, std::size_t size) {
+    std::FILE* stream = std::fopen(g_paths[file], "wb");
+    FUZZ_CHECK(stream != nullptr);
+    std::fwrite(bytes, 1, size, stream);
+    std::fclose(stream);
+}
+
+void get_file(Scratch file, FileContent& content) {
+    std::FILE* stream = std::fopen(g_paths[file], "rb");
+    content.exists = stream != nullptr;
+    content.size = 0;
+    if (stream == nullptr) return;
+    content.size = std::fread(content.bytes, 1, sizeof content.bytes, stream);
+    std::fclose(stream);
+}
+
+bool holds(const FileContent& content, const char* text) {
+    const std::size_t size = std::strlen(text);
+    return content.exists && content.size == size && std::memcmp(content.bytes, text, size) == 0;
+}
+
+bool holds_worked_example(const FileContent& content) {
+    return content.exists && content.size == kWorkedExampleSize &&
+           std::memcmp(content.bytes, kWorkedExample, kWorkedExampleSize) == 0;
+}
+
+bool holds_binary(const FileContent& content) {
+    return content.exists && content.size == sizeof kBinary - 1 &&
+           std::memcmp(content.bytes, kBinary, content.size) == 0;
+}
+
+// The form the options ask for, decided the plain way: any option whose
+// second character is b or B means binary, else any with c or C the hex list.
+char wanted_form(int argc, char** argv) {
+    char form = 'a';
+    for (int i = 3; i < argc; ++i) {
+        const char* arg = argv[i];
+        if ((arg[0] == '-' || arg[0] == '/') && std::strlen(arg) > 1) {
+            if (arg[1] == 'b' || arg[1] == 'B') return 'b';
+            if (arg[1] == 'c' || arg[1] == 'C') form = 'c';
+        }
+    }
+    return form;
+}
+
+void remove_folder() {
+    for (const char* path : g_paths) std::remove(path);
+    rmdir(g_folder);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FUZZ_CHECK(mkdtemp(g_folder) != nullptr);
+    for (int i = 0; i < kScratchCount; ++i) {
+        std::snprintf(g_paths[i], sizeof g_paths[i], "%s/%s", g_folder, kScratchNames[i]);
+    }
+    std::atexit(remove_folder);
+    // The run's messages go to a file in the folder, to be read back.
+    FUZZ_CHECK(std::freopen(g_paths[kMessages], "w+", stdout) != nullptr);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    put_file(kLead, kWorkedExample, kWorkedExampleSize);
+    put_file(kJunk, kNotAnInstrument, std::strlen(kNotAnInstrument));
+    std::remove(g_paths[kOut]);
+
+    // Byte 0 picks the paths; the rest are options split at zero bytes.
+    const Scratch source = kSources[data[0] & 3];
+    const Scratch destination = kDestinations[(data[0] >> 2) & 3];
+    static char text[kMaxFileSize + 1];
+    const std::size_t text_size = size - 1 < kMaxFileSize ? size - 1 : kMaxFileSize;
+    std::memcpy(text, data + 1, text_size);
+    text[text_size] = '\0';
+    char program[] = "kelpwyn";
+    char* argv[kMaxArguments + 1] = {program, g_paths[source], g_paths[destination]};
+    // Now and then too few paths, for the usage text; options only after two.
+    int argc = (data[0] & 0x10) ? 1 + (data[0] >> 5) % 2 : 3;
+    for (std::size_t start = 0; argc >= 3 && start < text_size && argc < kMaxArguments;) {
+        argv[argc++] = text + start;
+        start += std::strlen(text + start) + 1;
+    }
+    argv[argc] = nullptr;
+
+    std::rewind(stdout);
+    FUZZ_CHECK(ftruncate(fileno(stdout), 0) == 0);
+    const int status = run(argc, argv);
+    std::fflush(stdout);
+    FileContent message;
+    get_file(kMessages, message);
+
+    FUZZ_CHECK(status == 0 || status == 1);
+    FUZZ_CHECK((status == 0) == (message.size == 0));
+    FileContent lead;
+    FileContent junk;
+    FileContent out;
+    get_file(kLead, lead);
+    get_file(kJunk, junk);
+    get_file(kOut, out);
+    // A file not named as the destination is never touched.
+    if (argc < 3 || destination != kJunk) FUZZ_CHECK(holds(junk, kNotAnInstrument));
+    if (argc < 3 || destination != kLead) FUZZ_CHECK(holds_worked_example(lead));
+
+    if (argc < 3) {
+        FUZZ_CHECK(status == 1 && std::memcmp(message.bytes, "Usage: ", 7) == 0);
+        FUZZ_CHECK(!out.exists);
+        return 0;
+    }
+    if (source != kLead) {
+        FUZZ_CHECK(holds(message, source == kJunk ? "ERROR: File is not a Brindlewick instrument!\n"
+                                                  : "ERROR: Can't open instrumentfile\n"));
+        // Nothing is created, and nothing is replaced, before the source is recognised.
+        FUZZ_CHECK(!out.exists);
+        FUZZ_CHECK(holds(junk, kNotAnInstrument) && holds_worked_example(lead));
+        return 0;
+    }
+    if (destination == kNoFolderOut) {
+        FUZZ_CHECK(holds(message, "ERROR: Can't write to output file.\n"));
+        return 0;
+    }
+
+    FUZZ_CHECK(status == 0);
+    const FileContent& written = destination == kOut ? out : destination == kLead ? lead : junk;
+    switch (wanted_form(argc, argv)) {
+        case 'b':
+            FUZZ_CHECK(holds_binary(written));
+            break;
+        case 'c':
+            FUZZ_CHECK(holds(written, kHexList));
+            break;
+        default:
+            FUZZ_CHECK(holds(written, kAssembler));
+            break;
+    }
+    return 0;
+}
