@@ -28,8 +28,11 @@ int write_le(std::FILE* stream, int value) {
 
 }  // namespace
 
+// One byte is the one value that getc moves whole, at a fraction of the cost
+// of fread: the converter reads every table byte through here.
 unsigned read_u8(std::FILE* stream) {
-    return read_block<1>(stream).b[0];
+    const int c = std::getc(stream);
+    return c == EOF ? 0u : static_cast<unsigned>(c);
 }
 
 unsigned read_u16_le(std::FILE* stream) {
@@ -55,7 +58,7 @@ unsigned read_u32_be(std::FILE* stream) {
 }
 
 int write_u8(std::FILE* stream, int value) {
-    return write_le<1>(stream, value);
+    return std::putc(value & 0xFF, stream) == EOF ? 0 : 1;
 }
 
 int write_u16_le(std::FILE* stream, int value) {

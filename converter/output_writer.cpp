@@ -4,11 +4,24 @@
 
 namespace {
 
+// Text goes out with putc, one character at a time: a printf-family call per
+// value costs more than the rest of the conversion, and fputs or fwrite of a
+// two-character string costs about three putc calls.
+void put_hex(std::FILE* stream, unsigned value, const char* digits) {
+    std::putc(digits[value >> 4], stream);
+    std::putc(digits[value & 0x0Fu], stream);
+}
+
 // Every full line ends right after its 16th value; a short last line has no
 // line end.
 void emit_assembler(OutputWriter& writer, unsigned value) {
-    std::fputs(writer.line_count == 0 ? "        dc.b " : ",", writer.stream);
-    std::fprintf(writer.stream, "$%02X", value);
+    if (writer.line_count == 0) {
+        std::fputs("        dc.b ", writer.stream);
+    } else {
+        std::putc(',', writer.stream);
+    }
+    std::putc('$', writer.stream);
+    put_hex(writer.stream, value, "0123456789ABCDEF");
     if (++writer.line_count == kValuesPerLine) {
         writer.line_count = 0;
         std::fputc('\n', writer.stream);
@@ -26,7 +39,9 @@ void emit_hex_list(OutputWriter& writer, unsigned value) {
         writer.line_count = 0;
     }
     ++writer.line_count;
-    std::fprintf(writer.stream, "0x%02x", value);
+    std::putc('0', writer.stream);
+    std::putc('x', writer.stream);
+    put_hex(writer.stream, value, "0123456789abcdef");
 }
 
 }  // namespace
