@@ -28,8 +28,9 @@ int write_le(std::FILE* stream, int value) {
 
 }  // namespace
 
-// One byte is the one value that getc moves whole, at a fraction of the cost
-// of fread: the converter reads every table byte through here.
+// The reader calls this for every table byte, and getc costs a fraction of a
+// one-byte fread. End of file and read errors yield 0, as the zeroed buffer
+// of a short block read does for the wider readers.
 unsigned read_u8(std::FILE* stream) {
     const int c = std::getc(stream);
     return c == EOF ? 0u : static_cast<unsigned>(c);
@@ -57,6 +58,7 @@ unsigned read_u32_be(std::FILE* stream) {
            (v.b[2] << 8u) | v.b[3];
 }
 
+// putc for the same reason as getc above: every binary output byte comes here.
 int write_u8(std::FILE* stream, int value) {
     return std::putc(value & 0xFF, stream) == EOF ? 0 : 1;
 }

@@ -24,7 +24,7 @@ void emit_assembler(OutputWriter& writer, unsigned value) {
     put_hex(writer.stream, value, "0123456789ABCDEF");
     if (++writer.line_count == kValuesPerLine) {
         writer.line_count = 0;
-        std::fputc('\n', writer.stream);
+        std::putc('\n', writer.stream);
     }
 }
 
@@ -32,10 +32,10 @@ void emit_assembler(OutputWriter& writer, unsigned value) {
 // but the last ends in a comma and nothing follows the last value.
 void emit_hex_list(OutputWriter& writer, unsigned value) {
     if (writer.line_count != 0) {
-        std::fputc(',', writer.stream);
+        std::putc(',', writer.stream);
     }
     if (writer.line_count == kValuesPerLine) {
-        std::fputc('\n', writer.stream);
+        std::putc('\n', writer.stream);
         writer.line_count = 0;
     }
     ++writer.line_count;
