@@ -1,5 +1,5 @@
 // In-memory cost of the conversion steps for the ~250-row example: reading
-// the instrument, then encoding and rendering it in each output form.
+// the instrument, encoding and rendering it in each output form, and both.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,6 +69,19 @@ void BM_EncodeAndRender(benchmark::State& state, OutputForm form) {
 BENCHMARK_CAPTURE(BM_EncodeAndRender, assembler, OutputForm::AssemblerSource);
 BENCHMARK_CAPTURE(BM_EncodeAndRender, hex_list, OutputForm::HexList);
 BENCHMARK_CAPTURE(BM_EncodeAndRender, binary, OutputForm::Binary);
+
+// What one run does between opening the source and closing the destination.
+void BM_ReadEncodeAndRender(benchmark::State& state, OutputForm form) {
+    static char buffer[kOutputCapacity];
+    for (auto _ : state) {
+        const Instrument instrument = read_example();
+        benchmark::DoNotOptimize(encode_into(instrument, form, buffer));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE(BM_ReadEncodeAndRender, assembler, OutputForm::AssemblerSource);
+BENCHMARK_CAPTURE(BM_ReadEncodeAndRender, hex_list, OutputForm::HexList);
+BENCHMARK_CAPTURE(BM_ReadEncodeAndRender, binary, OutputForm::Binary);
 
 }  // namespace
 
