@@ -61,19 +61,16 @@ void get_file(Scratch file, FileContent& content) {
     std::fclose(stream);
 }
 
+bool holds(const FileContent& content, const char* bytes, std::size_t size) {
+    return content.exists && content.size == size && std::memcmp(content.bytes, bytes, size) == 0;
+}
+
 bool holds(const FileContent& content, const char* text) {
-    const std::size_t size = std::strlen(text);
-    return content.exists && content.size == size && std::memcmp(content.bytes, text, size) == 0;
+    return holds(content, text, std::strlen(text));
 }
 
 bool holds_worked_example(const FileContent& content) {
-    return content.exists && content.size == kWorkedExampleSize &&
-           std::memcmp(content.bytes, kWorkedExample, kWorkedExampleSize) == 0;
-}
-
-bool holds_binary(const FileContent& content) {
-    return content.exists && content.size == sizeof kBinary - 1 &&
-           std::memcmp(content.bytes, kBinary, content.size) == 0;
+    return holds(content, kWorkedExample, kWorkedExampleSize);
 }
 
 // The form the options ask for, decided the plain way: any option whose
@@ -172,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileContent& written = destination == kOut ? out : destination == kLead ? lead : junk;
     switch (wanted_form(argc, argv)) {
         case 'b':
-            FUZZ_CHECK(holds_binary(written));
+            FUZZ_CHECK(holds(written, kBinary, sizeof kBinary - 1));
             break;
         case 'c':
             FUZZ_CHECK(holds(written, kHexList));
