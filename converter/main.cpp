@@ -1,5 +1,49 @@
 #include "converter/run.h"
 
+#ifdef _WIN32
+
+#include <windows.h>
+
+namespace {
+
+// The Windows command line holds at most 32767 UTF-16 units, separators
+// included, and one unit never takes more than 3 bytes of UTF-8 (a pair of
+// surrogates takes 4), so these hold every argument vector.
+constexpr int kMaxCommandLine = 32768;
+constexpr int kMaxArguments = kMaxCommandLine / 2 + 1;
+
+char g_utf8_arguments[3 * kMaxCommandLine];
+const char* g_argv[kMaxArguments + 1];
+
+}  // namespace
+
+// The arguments are taken as UTF-16 and handed on as UTF-8, so that names
+// outside the ANSI code page reach open_file intact; the run sequence sees
+// the same bytes on every platform.
+int wmain(int argc, wchar_t** argv) {
+    if (argc > kMaxArguments) {
+        argc = kMaxArguments;
+    }
+    int used = 0;
+    for (int i = 0; i < argc; ++i) {
+        const int room = static_cast<int>(sizeof g_utf8_arguments) - used;
+        int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, g_utf8_arguments + used, room,
+                                       nullptr, nullptr);
+        if (size == 0) {
+            g_utf8_arguments[used] = '\0';
+            size = 1;
+        }
+        g_argv[i] = g_utf8_arguments + used;
+        used += size;
+    }
+    g_argv[argc] = nullptr;
+    return run(argc, g_argv);
+}
+
+#else
+
 int main(int argc, char** argv) {
     return run(argc, argv);
 }
+
+#endif

@@ -5,6 +5,7 @@
 #include "converter/effect_encoder.h"
 #include "converter/instrument.h"
 #include "converter/instrument_reader.h"
+#include "converter/open_file.h"
 
 namespace {
 
@@ -43,9 +44,12 @@ char fold_case(char c) {
 }
 
 // Closes the destination and tells whether everything written reached it.
+// The explicit flush comes first because some C runtimes (Windows' msvcrt)
+// report success from fclose even when its own final flush failed.
 bool close_cleanly(std::FILE* stream) {
+    const bool flushed = std::fflush(stream) == 0;
     const bool had_error = std::ferror(stream) != 0;
-    return std::fclose(stream) == 0 && !had_error;
+    return std::fclose(stream) == 0 && flushed && !had_error;
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ int run(int argc, const char* const* argv) {
     }
     const OutputForm form = scan_options(argc, argv);
 
-    std::FILE* source = std::fopen(argv[1], "rb");
+    std::FILE* source = open_file(argv[1], "rb");
     if (source == nullptr) {
         return fail(kCantOpenSource);
     }
@@ -91,7 +95,7 @@ int run(int argc, const char* const* argv) {
         return fail(kNotAnInstrument);
     }
 
-    std::FILE* destination = std::fopen(argv[2], form == OutputForm::Binary ? "wb" : "w");
+    std::FILE* destination = open_file(argv[2], form == OutputForm::Binary ? "wb" : "w");
     if (destination == nullptr) {
         return fail(kCantWrite);
     }

@@ -1,7 +1,5 @@
 #include "tests/test_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "converter/instrument_reader.h"
@@ -101,23 +99,4 @@ Bytes render(OutputForm form, const Bytes& values) {
     Bytes out = contents(stream);
     std::fclose(stream);
     return out;
-}
-
-Bytes read_file(const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) return Bytes();
-    Bytes out = contents(stream);
-    std::fclose(stream);
-    return out;
-}
-
-void write_file(const std::string& path, const Bytes& content) {
-    std::FILE* stream = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), stream);
-    std::fclose(stream);
-}
-
-bool file_exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }

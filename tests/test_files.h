@@ -1,4 +1,4 @@
-// Fixture builders and file helpers shared by the unit and end-to-end tests.
+// Fixture builders and stream helpers shared by the unit tests.
 #ifndef KELPWYN_TESTS_TEST_FILES_H
 #define KELPWYN_TESTS_TEST_FILES_H
 
@@ -47,9 +47,5 @@ Encoded encode(const Instrument& instrument);
 
 // Renders the values through emit_byte in the given form.
 Bytes render(OutputForm form, const Bytes& values);
-
-Bytes read_file(const std::string& path);
-void write_file(const std::string& path, const Bytes& content);
-bool file_exists(const std::string& path);
 
 #endif

@@ -5,20 +5,15 @@
 # is removed again afterwards).
 #
 # usage: tests/packaging/check_deb.sh BUILD_FOLDER [--install]
-set -euo pipefail
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/lib/report.sh"
 build=$(realpath "$1")
-examples=$(realpath "$(dirname "$0")/../../examples")
 
 rm -f "$build"/kelpwyn_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB >/dev/null) || { echo "cpack failed" >&2; exit 1; }
 deb=$(ls "$build"/kelpwyn_*.deb)
 echo "package: $(basename "$deb")"
-
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 
 expected_files="./usr/
 ./usr/bin/
@@ -29,25 +24,24 @@ expected_files="./usr/
 ./usr/share/man/man1/kelpwyn.1"
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sort)
 echo "$files" | sed 's/^/  /'
-[ "$files" = "$expected_files" ] || fail "file list differs from: $(echo "$expected_files" | tr '\n' ' ')"
+check "the file list" test "$files" = "$expected_files"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-[[ "$depends" =~ ^libc6(\ \(\>=\ [0-9.]+\))?$ ]] || fail "depends on more than libc6: $depends"
-[ "$(dpkg-deb -f "$deb" Package)" = kelpwyn ] || fail "package name"
+check "depends on libc6 alone" grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$depends"
+check "the package name" test "$(dpkg-deb -f "$deb" Package)" = kelpwyn
 
 if [ "${2:-}" = --install ]; then
   dpkg -i "$deb" >/dev/null
   work=$(mktemp -d)
   trap 'dpkg -r kelpwyn >/dev/null; rm -rf "$work"' EXIT
-  [ "$(command -v kelpwyn)" = /usr/bin/kelpwyn ] || fail "kelpwyn is not on PATH"
-  (cd "$work" && kelpwyn "$examples/lead.ins" lead.s) || fail "installed kelpwyn did not convert"
-  [ "$(cat "$work/lead.s")" = '        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00' ] ||
-    fail "installed kelpwyn wrote the wrong output"
-  man -w kelpwyn >/dev/null 2>&1 || fail "man does not find the kelpwyn page"
-  [ "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1 ] ||
-    fail "the manual page is not where the package put it"
+  check "kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
+  "$root/tests/e2e/run_cases.sh" /usr/bin/kelpwyn >"$work/e2e.log"
+  e2e_status=$?
+  tail -n 1 "$work/e2e.log"
+  check "the installed kelpwyn passes the end-to-end cases" test "$e2e_status" -eq 0
+  check "man finds the page where the package put it" \
+    test "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1
 fi
 
-[ "$failures" -eq 0 ] && echo "package: all checks passed"
-[ "$failures" -eq 0 ]
+report_summary package

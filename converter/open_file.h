@@ -1,0 +1,11 @@
+// Opens a file by a path given as the program received it: UTF-8 on Windows
+// (see main.cpp), the bytes as they are elsewhere.
+#ifndef KELPWYN_CONVERTER_OPEN_FILE_H
+#define KELPWYN_CONVERTER_OPEN_FILE_H
+
+#include <cstdio>
+
+// `mode` as for fopen. Returns nullptr when the file cannot be opened.
+std::FILE* open_file(const char* path, const char* mode);
+
+#endif

@@ -1,0 +1,16 @@
+        dc.b $08,$00,$F9,$B0,$41,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        dc.b $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$21,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        dc.b $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$41,$B4
+        dc.b $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4
+        dc.b $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4
+        dc.b $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$00

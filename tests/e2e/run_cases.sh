@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Runs the end-to-end cases of tests/e2e/cases.txt against one kelpwyn
+# executable, as a user runs it: each case in a fresh folder, checking the
+# exit status, the exact standard output, the destination's bytes or its
+# absence, and that every other file laid for the case is untouched and
+# nothing else appeared.
+#
+# usage: tests/e2e/run_cases.sh [OPTION]... EXE
+#   --exec-prefix CMD  start EXE through this launcher, its words split on
+#                      blanks: wine64, "qemu-s390x -L /usr/s390x-linux-gnu",
+#                      tests/e2e/in_root.sh ROOT, ...
+#   --crlf             EXE writes text with CR LF line ends (Windows): every
+#                      expected text's "\n" becomes "\r\n"
+#   --without FEATURE  the platform lacks FEATURE (repeatable); the cases
+#                      that need it are skipped, and the summary says why
+#   --scratch DIR      lay the case folders in DIR and keep those of failed
+#                      cases there (default: a new temporary folder, removed
+#                      afterwards)
+#   --only TEXT        run only the cases whose name contains TEXT
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# shellcheck source=../lib/report.sh
+. "$root/tests/lib/report.sh"
+
+prefix=()
+crlf=0
+without=" "
+scratch=
+keep_failures=0
+only=
+while [ $# -gt 1 ]; do
+  case $1 in
+    --exec-prefix) read -r -a prefix <<<"$2"; shift 2 ;;
+    --crlf) crlf=1; shift ;;
+    --without) without+="$2 "; shift 2 ;;
+    --scratch) scratch=$2; keep_failures=1; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ $# -ne 1 ]; then
+  sed -n '/^# usage:/,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+fi
+exe=$1
+# Under a launcher the executable may live where only the launcher sees it
+# (inside a chroot, say); otherwise it must be here.
+if [ -e "$exe" ]; then
+  exe=$(realpath "$exe")
+elif [ ${#prefix[@]} -eq 0 ]; then
+  echo "no executable at $exe" >&2
+  exit 2
+fi
+[ -c /dev/full ] || without+="dev-full "
+
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d)
+  # A run cut short may leave a full-disk tmpfs mounted in it.
+  trap 'awk -v s="$scratch/" "index(\$2, s) == 1 { print \$2 }" /proc/mounts | xargs -r umount
+        rm -rf "$scratch"' EXIT
+else
+  mkdir -p "$scratch"
+  scratch=$(realpath "$scratch")
+fi
+
+# A full disk is a tiny tmpfs, filled up: only root can mount one.
+mkdir -p "$scratch/probe"
+if mount -t tmpfs -o size=16k kelpwyn-probe "$scratch/probe" 2>/dev/null; then
+  umount "$scratch/probe"
+else
+  without+="full-disk "
+fi
+rmdir "$scratch/probe"
+
+# Table values are written with backslash escapes (\n, \t, \xHH, \\); a
+# quoted text keeps its blanks.
+decode() { printf '%b' "$1"; }
+unquote() {
+  local v=$1
+  v=${v#\"}
+  decode "${v%\"}"
+}
+to_platform_text() {
+  if [ "$crlf" -eq 1 ]; then perl -pe 's/\n/\r\n/g'; else cat; fi
+}
+
+# One case's description, filled while its lines are read.
+reset_case() {
+  case_name=
+  case_needs=()
+  case_files=()     # NAME, then its content in $case_dir/laid/NAME
+  case_dirs=()
+  case_full_dirs=()
+  case_args=()
+  case_status=
+  case_dests=()     # NAME
+  case_dest_kind=() # absent or present; the content in $case_dir/expected/N
+}
+
+new_case_dir() {
+  case_number=$((case_number + 1))
+  case_dir=$scratch/case-$case_number
+  mkdir -p "$case_dir/laid" "$case_dir/expected" "$case_dir/work"
+  : >"$case_dir/stdout.expected"
+}
+
+table_error() {
+  echo "cases.txt line $line_number: $*" >&2
+  exit 2
+}
+
+# KIND VALUE > content: empty | text "..." | hex HH ... | example F | fixture F
+# | text-file F | bytes-file F (the last two from tests/e2e/expected/).
+content_of() {
+  local kind=$1 value=$2
+  case $kind in
+    empty) ;;
+    text) unquote "$value" | to_platform_text ;;
+    raw-text) unquote "$value" ;;
+    hex) for h in $value; do printf "\\x$h"; done ;;
+    example) cat "$root/examples/$value" ;;
+    fixture) cat "$here/fixtures/$value" ;;
+    text-file) to_platform_text <"$here/expected/$value" ;;
+    bytes-file) cat "$here/expected/$value" ;;
+    *) table_error "unknown content kind: $kind" ;;
+  esac
+}
+
+run_case() {
+  [ -z "$case_name" ] && return
+  if [ -n "$only" ] && [[ "$case_name" != *"$only"* ]]; then return; fi
+  for need in "${case_needs[@]}"; do
+    if [[ "$without" == *" $need "* ]]; then
+      rm -rf "$case_dir"
+      skip "$case_name" "needs $need"
+      return
+    fi
+  done
+  [ -n "$case_status" ] || table_error "case '$case_name' has no status"
+
+  local work=$case_dir/work name
+  for name in "${case_dirs[@]}"; do mkdir -p "$work/$name"; done
+  local expected_entries=("${case_dirs[@]}" "${case_files[@]}")
+  for name in "${case_full_dirs[@]}"; do
+    mkdir -p "$work/$name"
+    mount -t tmpfs -o size=16k kelpwyn-full "$work/$name" || table_error "cannot mount $name"
+    cat /dev/zero >"$work/$name/filler" 2>/dev/null
+    expected_entries+=("$name" "$name/filler")
+  done
+  for name in "${case_files[@]}"; do cp "$case_dir/laid/$name" "$work/$name"; done
+
+  (cd "$work" && timeout 300 "${prefix[@]}" "$exe" "${case_args[@]}" \
+    </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr")
+  local status=$?
+  for name in "${case_full_dirs[@]}"; do
+    # Keep what the program left there for the checks below.
+    cp -a "$work/$name" "$work/$name.kept" && umount "$work/$name" &&
+      rmdir "$work/$name" && mv "$work/$name.kept" "$work/$name"
+  done
+
+  local problems=() i
+  [ "$status" = "$case_status" ] || problems+=("exit status $status, expected $case_status")
+  cmp -s "$case_dir/stdout" "$case_dir/stdout.expected" ||
+    problems+=("standard output $(od -An -c "$case_dir/stdout" | head -c 200 | tr -s ' \n' ' ')")
+  for i in "${!case_dests[@]}"; do
+    name=${case_dests[$i]}
+    if [ "${case_dest_kind[$i]}" = absent ]; then
+      [ ! -e "$work/$name" ] || problems+=("$name exists")
+    elif [ ! -f "$work/$name" ]; then
+      problems+=("$name was not written")
+    else
+      expected_entries+=("$name")
+      cmp -s "$work/$name" "$case_dir/expected/$i" ||
+        problems+=("$name holds $(od -An -tx1 "$work/$name" | head -c 120 | tr -s ' \n' ' ')")
+    fi
+  done
+  for name in "${case_files[@]}"; do
+    if ! printf '%s\n' "${case_dests[@]}" | grep -qxF -- "$name"; then
+      cmp -s "$work/$name" "$case_dir/laid/$name" 2>/dev/null || problems+=("$name was changed")
+    fi
+  done
+  local extra
+  extra=$(comm -23 <(cd "$work" && find . -mindepth 1 | sed 's|^\./||' | sort) \
+    <(printf '%s\n' "${expected_entries[@]}" | sort -u))
+  [ -z "$extra" ] || problems+=("unexpected files: $(echo "$extra" | tr '\n' ' ')")
+
+  if [ ${#problems[@]} -eq 0 ]; then
+    pass "$case_name"
+    rm -rf "$case_dir"
+  else
+    local IFS=';'
+    if [ "$keep_failures" -eq 1 ]; then problems+=(" kept in $case_dir"); fi
+    fail "$case_name: ${problems[*]}"
+  fi
+}
+
+case_number=0
+line_number=0
+reset_case
+while IFS= read -r line || [ -n "$line" ]; do
+  line_number=$((line_number + 1))
+  [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
+  keyword=${line%% *}
+  rest=${line#"$keyword"}
+  rest=${rest# }
+  case $keyword in
+    case)
+      run_case
+      reset_case
+      new_case_dir
+      case_name=$rest
+      ;;
+    needs) case_needs+=("$rest") ;;
+    dir) case_dirs+=("$(decode "$rest")") ;;
+    full-dir)
+      case_full_dirs+=("$(decode "$rest")")
+      case_needs+=(full-disk)
+      ;;
+    file)
+      name=$(decode "${rest%% *}")
+      rest=${rest#* }
+      mkdir -p "$(dirname "$case_dir/laid/$name")"
+      # A laid file is the same on every platform: no line-end translation.
+      kind=${rest%% *}
+      [ "$kind" = text ] && kind=raw-text
+      content_of "$kind" "${rest#* }" >"$case_dir/laid/$name"
+      case_files+=("$name")
+      ;;
+    args)
+      read -r -a words <<<"$rest"
+      for word in "${words[@]}"; do case_args+=("$(decode "$word")"); done
+      ;;
+    status) case_status=$rest ;;
+    stdout) content_of "${rest%% *}" "${rest#* }" >"$case_dir/stdout.expected" ;;
+    dest)
+      name=$(decode "${rest%% *}")
+      rest=${rest#* }
+      index=${#case_dests[@]}
+      case_dests+=("$name")
+      if [ "$rest" = absent ]; then
+        case_dest_kind+=(absent)
+      else
+        case_dest_kind+=(present)
+        content_of "${rest%% *}" "${rest#* }" >"$case_dir/expected/$index"
+      fi
+      ;;
+    *) table_error "unknown keyword: $keyword" ;;
+  esac
+done <"$here/cases.txt"
+run_case
+
+report_summary e2e
