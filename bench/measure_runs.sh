@@ -47,18 +47,20 @@ peak_rss_kib() {
 }
 
 names=("/bin/true" "cp" "kelpwyn (assembler source)" "kelpwyn -c (hex list)" "kelpwyn -b (binary)")
-commands=("/bin/true"
-          "cp $example $scratch/copy"
-          "$kelpwyn $example $scratch/out.s"
-          "$kelpwyn $example $scratch/out.h -c"
-          "$kelpwyn $example $scratch/out.bin -b")
+# One array per command, so that paths with blanks stay whole.
+command_0=(/bin/true)
+command_1=(cp "$example" "$scratch/copy")
+command_2=("$kelpwyn" "$example" "$scratch/out.s")
+command_3=("$kelpwyn" "$example" "$scratch/out.h" -c)
+command_4=("$kelpwyn" "$example" "$scratch/out.bin" -b)
 
 floor=
 failed=0
 printf '| %-26s | %12s | %11s | %15s |\n' "run" "instructions" "x /bin/true" "peak RSS (KiB)"
 printf '|%s|%s|%s|%s|\n' "----------------------------" "--------------" "-------------" "-----------------"
-for i in "${!commands[@]}"; do
-  read -r -a command <<<"${commands[$i]}"
+for i in "${!names[@]}"; do
+  unset -n command
+  declare -n command="command_$i"
   count=$(instructions "${command[@]}")
   rss=$(peak_rss_kib "${command[@]}")
   [ -z "$floor" ] && floor=$count

@@ -5,13 +5,13 @@ namespace {
 // The buffer starts zeroed and a short read leaves the rest of it alone,
 // which is what makes missing bytes read as 0.
 template <int N>
-struct Bytes {
+struct ByteBlock {
     unsigned char b[N] = {};
 };
 
 template <int N>
-Bytes<N> read_block(std::FILE* stream) {
-    Bytes<N> bytes;
+ByteBlock<N> read_block(std::FILE* stream) {
+    ByteBlock<N> bytes;
     std::fread(bytes.b, 1, N, stream);
     return bytes;
 }
@@ -37,23 +37,23 @@ unsigned read_u8(std::FILE* stream) {
 }
 
 unsigned read_u16_le(std::FILE* stream) {
-    const Bytes<2> v = read_block<2>(stream);
+    const ByteBlock<2> v = read_block<2>(stream);
     return v.b[0] | (v.b[1] << 8u);
 }
 
 unsigned read_u32_le(std::FILE* stream) {
-    const Bytes<4> v = read_block<4>(stream);
+    const ByteBlock<4> v = read_block<4>(stream);
     return v.b[0] | (v.b[1] << 8u) | (v.b[2] << 16u) |
            (static_cast<unsigned>(v.b[3]) << 24u);
 }
 
 unsigned read_u16_be(std::FILE* stream) {
-    const Bytes<2> v = read_block<2>(stream);
+    const ByteBlock<2> v = read_block<2>(stream);
     return (v.b[0] << 8u) | v.b[1];
 }
 
 unsigned read_u32_be(std::FILE* stream) {
-    const Bytes<4> v = read_block<4>(stream);
+    const ByteBlock<4> v = read_block<4>(stream);
     return (static_cast<unsigned>(v.b[0]) << 24u) | (v.b[1] << 16u) |
            (v.b[2] << 8u) | v.b[3];
 }

@@ -1,5 +1,6 @@
-// Byte-order stream helpers: each call moves one value with one block
-// transfer and checks neither end of file nor errors.
+// Byte-order stream helpers: each call moves one value, the single-byte ones
+// with getc or putc and the wider ones with one block transfer, and checks
+// neither end of file nor errors.
 #ifndef KELPWYN_BYTEIO_BYTEIO_H
 #define KELPWYN_BYTEIO_BYTEIO_H
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr unsigned kEndRow = 0xFF;      // a wave row with this left byte ends the effect
+constexpr unsigned kEndWaveform = 0xFF;  // a wave row with this left byte ends the effect
 constexpr unsigned kLowestNote = 0x8C;  // below: relative notes and octave 0
 constexpr unsigned kHighestWaveform = 0x81;
 // Never a waveform in force, so the first converted row always writes one.
@@ -23,7 +23,7 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
     unsigned waveform = 0;
     unsigned last_written = kNoWaveformYet;
     for (const TablePair& row : instrument.wave) {
-        if (row.left == kEndRow) {
+        if (row.left == kEndWaveform) {
             emit_byte(writer, 0);
             ++count;
             break;
