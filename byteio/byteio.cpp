@@ -43,8 +43,7 @@ unsigned read_u16_le(std::FILE* stream) {
 
 unsigned read_u32_le(std::FILE* stream) {
     const ByteBlock<4> v = read_block<4>(stream);
-    return v.b[0] | (v.b[1] << 8u) | (v.b[2] << 16u) |
-           (static_cast<unsigned>(v.b[3]) << 24u);
+    return v.b[0] | (v.b[1] << 8u) | (v.b[2] << 16u) | (static_cast<unsigned>(v.b[3]) << 24u);
 }
 
 unsigned read_u16_be(std::FILE* stream) {
@@ -54,8 +53,7 @@ unsigned read_u16_be(std::FILE* stream) {
 
 unsigned read_u32_be(std::FILE* stream) {
     const ByteBlock<4> v = read_block<4>(stream);
-    return (static_cast<unsigned>(v.b[0]) << 24u) | (v.b[1] << 16u) |
-           (v.b[2] << 8u) | v.b[3];
+    return (static_cast<unsigned>(v.b[0]) << 24u) | (v.b[1] << 16u) | (v.b[2] << 8u) | v.b[3];
 }
 
 // putc for the same reason as getc above: every binary output byte comes here.

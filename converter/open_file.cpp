@@ -20,8 +20,8 @@ wchar_t g_wide_path[kMaxWidePath];
 // The narrow fopen would take the path in the ANSI code page, which cannot
 // hold most of the names that Windows can; the wide API takes them all.
 std::FILE* open_file(const char* path, const char* mode) {
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_wide_path,
-                            kMaxWidePath) == 0) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_wide_path, kMaxWidePath) ==
+        0) {
         return nullptr;
     }
     wchar_t wide_mode[kMaxMode] = {};

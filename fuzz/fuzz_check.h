@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition)                                                              \
-    ((condition) ? (void)0                                                                 \
-                 : (std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, \
-                                 #condition),                                              \
-                    std::abort()))
+#define FUZZ_CHECK(condition)                                                                     \
+    ((condition)                                                                                  \
+         ? (void)0                                                                                \
+         : (std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition), \
+            std::abort()))
 
 #endif

@@ -28,8 +28,8 @@ const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
 // The scratch files, all inside one private folder, named by full path so
 // that the fuzzer's own corpus and artifact paths keep working.
 enum Scratch { kLead, kJunk, kMissing, kOut, kNoFolderOut, kMessages, kScratchCount };
-const char* const kScratchNames[kScratchCount] = {"lead.ins", "junk.ins", "missing.ins",
-                                                  "out", "no-such-folder/out", "messages"};
+const char* const kScratchNames[kScratchCount] = {"lead.ins", "junk.ins",           "missing.ins",
+                                                  "out",      "no-such-folder/out", "messages"};
 const Scratch kSources[] = {kLead, kJunk, kMissing, kLead};
 const Scratch kDestinations[] = {kOut, kNoFolderOut, kLead, kJunk};
 

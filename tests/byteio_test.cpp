@@ -21,7 +21,9 @@ struct ReadCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 

@@ -27,7 +27,9 @@ struct EncodeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EncodeTest : public testing::TestWithParam<EncodeCase> {};
 
@@ -42,22 +44,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, EncodeTest,
     testing::Values(
         EncodeCase{"EndRowFirst", {{0xFF, 0x55}}, EncodeResult::Ok, Bytes("\0", 1)},
-        EncodeCase{"LeftZeroFirstWritesWaveformZero", {{0x00, 0x90}, kEndRow}, EncodeResult::Ok,
+        EncodeCase{"LeftZeroFirstWritesWaveformZero",
+                   {{0x00, 0x90}, kEndRow},
+                   EncodeResult::Ok,
                    Bytes("\x90\x00\x00", 3)},
         EncodeCase{"WaveformThatComesBackIsWrittenAgain",
                    {{0x11, 0x90}, {0x21, 0x91}, {0x11, 0x92}, {0x11, 0x93}, kEndRow},
-                   EncodeResult::Ok, Bytes("\x90\x11\x91\x21\x92\x11\x93\x00", 8)},
-        EncodeCase{"LowestNotePasses", {{0x41, 0x8C}, kEndRow}, EncodeResult::Ok,
+                   EncodeResult::Ok,
+                   Bytes("\x90\x11\x91\x21\x92\x11\x93\x00", 8)},
+        EncodeCase{"LowestNotePasses",
+                   {{0x41, 0x8C}, kEndRow},
+                   EncodeResult::Ok,
                    Bytes("\x8C\x41\x00", 3)},
-        EncodeCase{"NoteBelowRangeFails", {{0x41, 0xA0}, {0x41, 0x8B}, kEndRow},
-                   EncodeResult::BadNote, Bytes("\xA0\x41", 2)},
-        EncodeCase{"HighestWaveformPasses", {{0x81, 0xFF}, kEndRow}, EncodeResult::Ok,
+        EncodeCase{"NoteBelowRangeFails",
+                   {{0x41, 0xA0}, {0x41, 0x8B}, kEndRow},
+                   EncodeResult::BadNote,
+                   Bytes("\xA0\x41", 2)},
+        EncodeCase{"HighestWaveformPasses",
+                   {{0x81, 0xFF}, kEndRow},
+                   EncodeResult::Ok,
                    Bytes("\xFF\x81\x00", 3)},
-        EncodeCase{"WaveformAboveRangeFails", {{0x41, 0xA0}, {0x82, 0xA0}, kEndRow},
-                   EncodeResult::BadWaveform, Bytes("\xA0\x41", 2)},
+        EncodeCase{"WaveformAboveRangeFails",
+                   {{0x41, 0xA0}, {0x82, 0xA0}, kEndRow},
+                   EncodeResult::BadWaveform,
+                   Bytes("\xA0\x41", 2)},
         EncodeCase{"NoteCheckedBeforeWaveform", {{0x82, 0x8B}}, EncodeResult::BadNote, Bytes()},
         EncodeCase{"AllZeroTableFailsAtRowZero", {}, EncodeResult::BadNote, Bytes()},
-        EncodeCase{"EndRowHidesEverythingAfterIt", {kEndRow, {0x82, 0x00}}, EncodeResult::Ok,
+        EncodeCase{"EndRowHidesEverythingAfterIt",
+                   {kEndRow, {0x82, 0x00}},
+                   EncodeResult::Ok,
                    Bytes("\0", 1)}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
 

@@ -56,12 +56,15 @@ struct PulseCase {
 // Low nibble of the left byte on top, high nibble of the right byte below;
 // no pulse rows leave a zero row 0.
 TEST(InstrumentReaderTest, LaterRevisionPulseByteComesFromPulseRowZero) {
-    const PulseCase cases[] = {
-        {{{0x88, 0x00}}, 0x80}, {{{0xF3, 0xC7}}, 0x3C}, {{}, 0x00}, {{{0x0A, 0x5F}, {0xFF, 0xFF}}, 0xA5}};
+    const PulseCase cases[] = {{{{0x88, 0x00}}, 0x80},
+                               {{{0xF3, 0xC7}}, 0x3C},
+                               {{}, 0x00},
+                               {{{0x0A, 0x5F}, {0xFF, 0xFF}}, 0xA5}};
     for (const PulseCase& c : cases) {
         LaterRevisionFile file;
         file.pulse = c.pulse;
-        EXPECT_EQ(instrument_from(layout(file)).pulse_byte, c.expected) << c.pulse.size() << " rows";
+        EXPECT_EQ(instrument_from(layout(file)).pulse_byte, c.expected)
+            << c.pulse.size() << " rows";
     }
 }
 
@@ -116,7 +119,8 @@ TEST(InstrumentReaderTest, WaveCountZeroLeavesEveryWaveRowZero) {
 }
 
 TEST(InstrumentReaderTest, RevisionOneReadsInterleavedBlockAndClearsPulseBitZero) {
-    const Instrument got = instrument_from(revision_1_file(0x0A, 0x0B, 0x41, Bytes("\x81\xDF\x41", 3)));
+    const Instrument got =
+        instrument_from(revision_1_file(0x0A, 0x0B, 0x41, Bytes("\x81\xDF\x41", 3)));
     ASSERT_TRUE(got.recognised);
     EXPECT_EQ(got.params[0], 0x0A);
     EXPECT_EQ(got.params[1], 0x0B);
@@ -150,7 +154,8 @@ TEST(InstrumentReaderTest, CutShortFileReadsAsZeroPadded) {
     EXPECT_EQ(got.pulse_rows, 0);
     EXPECT_EQ(got.pulse_byte, 0);
 
-    const Instrument v1 = instrument_from(revision_1_file(1, 2, 3, Bytes("\x81\xDF\x41\xA0", 4)).substr(0, 29));
+    const Instrument v1 =
+        instrument_from(revision_1_file(1, 2, 3, Bytes("\x81\xDF\x41\xA0", 4)).substr(0, 29));
     ASSERT_TRUE(v1.recognised);
     EXPECT_EQ(v1.wave[0].left, 0x81);
     EXPECT_EQ(v1.wave[0].right, 0);

@@ -29,7 +29,9 @@ struct RenderCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenderTest : public testing::TestWithParam<RenderCase> {};
 
@@ -46,9 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"AssemblerSixteen", OutputForm::AssemblerSource, 16, kAssembler16},
         RenderCase{"AssemblerSeventeen", OutputForm::AssemblerSource, 17,
                    Bytes(kAssembler16) + "        dc.b $10"},
-        RenderCase{"AssemblerThirtyTwo", OutputForm::AssemblerSource, 32,
-                   Bytes(kAssembler16) +
-                       "        dc.b $10,$B1,$12,$B3,$14,$B5,$16,$B7,$18,$B9,$1A,$BB,$1C,$BD,$1E,$BF\n"},
+        RenderCase{
+            "AssemblerThirtyTwo", OutputForm::AssemblerSource, 32,
+            Bytes(kAssembler16) +
+                "        dc.b $10,$B1,$12,$B3,$14,$B5,$16,$B7,$18,$B9,$1A,$BB,$1C,$BD,$1E,$BF\n"},
         RenderCase{"HexListOne", OutputForm::HexList, 1, "0x00"},
         RenderCase{"HexListSixteen", OutputForm::HexList, 16, kHexList16},
         RenderCase{"HexListSeventeen", OutputForm::HexList, 17, Bytes(kHexList16) + ",\n0x10"},
@@ -59,8 +62,7 @@ TEST(OutputWriterTest, WorkedExampleInTextForms) {
     const Bytes stream("\x08\x09\x00\xDF\x81\xA0\x41\xA0\x00", 9);
     EXPECT_EQ(render(OutputForm::AssemblerSource, stream),
               "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
-    EXPECT_EQ(render(OutputForm::HexList, stream),
-              "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00");
+    EXPECT_EQ(render(OutputForm::HexList, stream), "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00");
     EXPECT_EQ(render(OutputForm::Binary, stream), stream);
 }
 

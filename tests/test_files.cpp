@@ -48,8 +48,8 @@ Bytes layout(const LaterRevisionFile& file) {
     return out;
 }
 
-Bytes revision_1_file(unsigned char param0, unsigned char param1,
-                      unsigned char pulse_source, const Bytes& wave_block) {
+Bytes revision_1_file(unsigned char param0, unsigned char param1, unsigned char pulse_source,
+                      const Bytes& wave_block) {
     Bytes out = "BRW!";
     out += static_cast<char>(param0);
     out += static_cast<char>(param1);

@@ -26,8 +26,8 @@ Bytes layout(const LaterRevisionFile& file);
 
 // A revision-1 file: two parameter bytes, the pulse source byte, four unused
 // bytes, the wave block's length in bytes, a 16-byte name and the block.
-Bytes revision_1_file(unsigned char param0, unsigned char param1,
-                      unsigned char pulse_source, const Bytes& wave_block);
+Bytes revision_1_file(unsigned char param0, unsigned char param1, unsigned char pulse_source,
+                      const Bytes& wave_block);
 
 // Wave rows converting to the same note under one waveform, then an end row.
 Rows steady_rows(int count, unsigned char waveform, unsigned char note);
