@@ -4,20 +4,20 @@
 #ifndef KELPWYN_BYTEIO_BYTEIO_H
 #define KELPWYN_BYTEIO_BYTEIO_H
 
-#include <cstdio>
+#include <stdio.h>
 
 // Readers return the value zero-extended. Bytes the stream cannot supply
 // read as 0, so a cut-short file reads as if it were padded with zeros.
-unsigned read_u8(std::FILE* stream);
-unsigned read_u16_le(std::FILE* stream);
-unsigned read_u32_le(std::FILE* stream);
-unsigned read_u16_be(std::FILE* stream);
-unsigned read_u32_be(std::FILE* stream);
+unsigned read_u8(FILE* stream);
+unsigned read_u16_le(FILE* stream);
+unsigned read_u32_le(FILE* stream);
+unsigned read_u16_be(FILE* stream);
+unsigned read_u32_be(FILE* stream);
 
 // Writers store the low 1, 2 or 4 bytes of value, least significant first,
 // and return the count of whole values written: 1, or 0 on failure.
-int write_u8(std::FILE* stream, int value);
-int write_u16_le(std::FILE* stream, int value);
-int write_u32_le(std::FILE* stream, int value);
+int write_u8(FILE* stream, int value);
+int write_u16_le(FILE* stream, int value);
+int write_u32_le(FILE* stream, int value);
 
 #endif

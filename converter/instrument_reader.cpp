@@ -1,6 +1,6 @@
 #include "converter/instrument_reader.h"
 
-#include <cstring>
+#include <string.h>
 
 #include "byteio/byteio.h"
 
@@ -12,15 +12,14 @@ enum class Revision { Unknown, One, TwoToFour };
 
 // The magic's positions that a short file does not supply stay zero, and no
 // magic holds a zero byte, so such a file matches nothing.
-Revision read_revision(std::FILE* stream) {
+Revision read_revision(FILE* stream) {
     char magic[kMagicLength] = {};
-    std::fread(magic, 1, kMagicLength, stream);
-    if (std::memcmp(magic, "BRW!", kMagicLength) == 0) {
+    fread(magic, 1, kMagicLength, stream);
+    if (memcmp(magic, "BRW!", kMagicLength) == 0) {
         return Revision::One;
     }
-    if (std::memcmp(magic, "BRW2", kMagicLength) == 0 ||
-        std::memcmp(magic, "BRW3", kMagicLength) == 0 ||
-        std::memcmp(magic, "BRW4", kMagicLength) == 0) {
+    if (memcmp(magic, "BRW2", kMagicLength) == 0 || memcmp(magic, "BRW3", kMagicLength) == 0 ||
+        memcmp(magic, "BRW4", kMagicLength) == 0) {
         return Revision::TwoToFour;
     }
     return Revision::Unknown;
@@ -28,7 +27,7 @@ Revision read_revision(std::FILE* stream) {
 
 // Revision 1 stores the wave table as one block of interleaved rows, with a
 // length in bytes: an odd length fills only the left byte of its last row.
-void read_revision_1(std::FILE* stream, Instrument& instrument) {
+void read_revision_1(FILE* stream, Instrument& instrument) {
     instrument.params[0] = static_cast<unsigned char>(read_u8(stream));
     instrument.params[1] = static_cast<unsigned char>(read_u8(stream));
     instrument.pulse_byte = static_cast<unsigned char>(read_u8(stream) & 0xFEu);
@@ -36,10 +35,10 @@ void read_revision_1(std::FILE* stream, Instrument& instrument) {
         read_u8(stream);  // unused bytes
     }
     instrument.wave_length = static_cast<int>(read_u8(stream));
-    std::fread(instrument.name, 1, kNameLength, stream);
+    fread(instrument.name, 1, kNameLength, stream);
 
     unsigned char block[kTableRows] = {};
-    std::fread(block, 1, static_cast<std::size_t>(instrument.wave_length), stream);
+    fread(block, 1, static_cast<size_t>(instrument.wave_length), stream);
     for (int i = 0; i < instrument.wave_length; ++i) {
         TablePair& row = instrument.wave[i / 2];
         if (i % 2 == 0) {
@@ -51,23 +50,27 @@ void read_revision_1(std::FILE* stream, Instrument& instrument) {
 }
 
 // Later revisions store each table column by column: a row count, all left
-// bytes, then all right bytes.
-int read_table(std::FILE* stream, TablePair (&table)[kTableRows]) {
+// bytes, then all right bytes. Each column is one block read into a zeroed
+// buffer, so a column cut short by the end of the file reads as zeros, as
+// read_u8 would give byte by byte, at a fraction of the cost per byte.
+int read_table(FILE* stream, TablePair (&table)[kTableRows]) {
     const int rows = static_cast<int>(read_u8(stream));
+    unsigned char left[kTableRows] = {};
+    unsigned char right[kTableRows] = {};
+    fread(left, 1, static_cast<size_t>(rows), stream);
+    fread(right, 1, static_cast<size_t>(rows), stream);
     for (int row = 0; row < rows; ++row) {
-        table[row].left = static_cast<unsigned char>(read_u8(stream));
-    }
-    for (int row = 0; row < rows; ++row) {
-        table[row].right = static_cast<unsigned char>(read_u8(stream));
+        table[row].left = left[row];
+        table[row].right = right[row];
     }
     return rows;
 }
 
-void read_revision_2_to_4(std::FILE* stream, Instrument& instrument) {
+void read_revision_2_to_4(FILE* stream, Instrument& instrument) {
     for (unsigned char& param : instrument.params) {
         param = static_cast<unsigned char>(read_u8(stream));
     }
-    std::fread(instrument.name, 1, kNameLength, stream);
+    fread(instrument.name, 1, kNameLength, stream);
     instrument.wave_length = read_table(stream, instrument.wave);
     instrument.pulse_rows = read_table(stream, instrument.pulse);
     instrument.filter_rows = read_table(stream, instrument.filter);
@@ -80,7 +83,7 @@ void read_revision_2_to_4(std::FILE* stream, Instrument& instrument) {
 
 }  // namespace
 
-void read_instrument(std::FILE* stream, Instrument& instrument) {
+void read_instrument(FILE* stream, Instrument& instrument) {
     // Rows the file does not supply must be zero rows: the encoder's note
     // check then stops at them.
     instrument = Instrument{};

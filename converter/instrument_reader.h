@@ -1,7 +1,7 @@
 #ifndef KELPWYN_CONVERTER_INSTRUMENT_READER_H
 #define KELPWYN_CONVERTER_INSTRUMENT_READER_H
 
-#include <cstdio>
+#include <stdio.h>
 
 #include "converter/instrument.h"
 
@@ -9,6 +9,6 @@
 // file. The caller learns whether the magic matched from `recognised`; the
 // stream is neither opened nor closed here. Reads past the end of the file
 // yield zero bytes and are not reported.
-void read_instrument(std::FILE* stream, Instrument& instrument);
+void read_instrument(FILE* stream, Instrument& instrument);
 
 #endif

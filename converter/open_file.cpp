@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include <wchar.h>
 
 namespace {
 
@@ -19,7 +19,7 @@ wchar_t g_wide_path[kMaxWidePath];
 
 // The narrow fopen would take the path in the ANSI code page, which cannot
 // hold most of the names that Windows can; the wide API takes them all.
-std::FILE* open_file(const char* path, const char* mode) {
+FILE* open_file(const char* path, const char* mode) {
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, g_wide_path, kMaxWidePath) ==
         0) {
         return nullptr;
@@ -33,8 +33,8 @@ std::FILE* open_file(const char* path, const char* mode) {
 
 #else
 
-std::FILE* open_file(const char* path, const char* mode) {
-    return std::fopen(path, mode);
+FILE* open_file(const char* path, const char* mode) {
+    return fopen(path, mode);
 }
 
 #endif

@@ -3,9 +3,9 @@
 #ifndef KELPWYN_CONVERTER_OPEN_FILE_H
 #define KELPWYN_CONVERTER_OPEN_FILE_H
 
-#include <cstdio>
+#include <stdio.h>
 
 // `mode` as for fopen. Returns nullptr when the file cannot be opened.
-std::FILE* open_file(const char* path, const char* mode);
+FILE* open_file(const char* path, const char* mode);
 
 #endif

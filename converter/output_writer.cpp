@@ -1,52 +1,64 @@
 #include "converter/output_writer.h"
 
 #include "byteio/byteio.h"
+#include "byteio/char_io.h"
 
 namespace {
 
-// Text goes out with putc, one character at a time: a printf-family call per
-// value costs more than the rest of the conversion, and fputs or fwrite of a
-// two-character string costs about three putc calls.
-void put_hex(std::FILE* stream, unsigned value, const char* digits) {
-    std::putc(digits[value >> 4], stream);
-    std::putc(digits[value & 0x0Fu], stream);
-}
+// Text goes out one character at a time with the unlocked putc: a
+// printf-family call per value costs more than the rest of the conversion,
+// and one fwrite of the value's whole text costs more than its characters'
+// putc calls, with glibc and with musl alike. Both digits are looked up and
+// line_count updated before the first call, so that little has to live
+// across the calls.
+const unsigned char kUpperDigits[] = "0123456789ABCDEF";
+const unsigned char kLowerDigits[] = "0123456789abcdef";
 
 // Every full line ends right after its 16th value; a short last line has no
 // line end.
 void emit_assembler(OutputWriter& writer, unsigned value) {
-    if (writer.line_count == 0) {
-        std::fputs("        dc.b ", writer.stream);
+    FILE* const stream = writer.stream;
+    const int high = kUpperDigits[value >> 4];
+    const int low = kUpperDigits[value & 0x0Fu];
+    const int count = writer.line_count;
+    const bool line_full = count + 1 == kValuesPerLine;
+    writer.line_count = line_full ? 0 : count + 1;
+    if (count == 0) {
+        fputs("        dc.b $", stream);
     } else {
-        std::putc(',', writer.stream);
+        put_char(',', stream);
+        put_char('$', stream);
     }
-    std::putc('$', writer.stream);
-    put_hex(writer.stream, value, "0123456789ABCDEF");
-    if (++writer.line_count == kValuesPerLine) {
-        writer.line_count = 0;
-        std::putc('\n', writer.stream);
+    put_char(high, stream);
+    put_char(low, stream);
+    if (line_full) {
+        put_char('\n', stream);
     }
 }
 
 // The line break comes with the separator before a 17th value, so every line
 // but the last ends in a comma and nothing follows the last value.
 void emit_hex_list(OutputWriter& writer, unsigned value) {
-    if (writer.line_count != 0) {
-        std::putc(',', writer.stream);
+    FILE* const stream = writer.stream;
+    const int high = kLowerDigits[value >> 4];
+    const int low = kLowerDigits[value & 0x0Fu];
+    const int count = writer.line_count;
+    writer.line_count = count == kValuesPerLine ? 1 : count + 1;
+    if (count != 0) {
+        put_char(',', stream);
+        if (count == kValuesPerLine) {
+            put_char('\n', stream);
+        }
     }
-    if (writer.line_count == kValuesPerLine) {
-        std::putc('\n', writer.stream);
-        writer.line_count = 0;
-    }
-    ++writer.line_count;
-    std::putc('0', writer.stream);
-    std::putc('x', writer.stream);
-    put_hex(writer.stream, value, "0123456789abcdef");
+    put_char('0', stream);
+    put_char('x', stream);
+    put_char(high, stream);
+    put_char(low, stream);
 }
 
 }  // namespace
 
-OutputWriter make_output_writer(std::FILE* stream, OutputForm form) {
+OutputWriter make_output_writer(FILE* stream, OutputForm form) {
     return OutputWriter{stream, form, 0};
 }
 

@@ -2,7 +2,7 @@
 #ifndef KELPWYN_CONVERTER_OUTPUT_WRITER_H
 #define KELPWYN_CONVERTER_OUTPUT_WRITER_H
 
-#include <cstdio>
+#include <stdio.h>
 
 enum class OutputForm { Binary, AssemblerSource, HexList };
 
@@ -10,12 +10,12 @@ enum class OutputForm { Binary, AssemblerSource, HexList };
 constexpr int kValuesPerLine = 16;
 
 struct OutputWriter {
-    std::FILE* stream;  // not owned: the run sequence closes it
+    FILE* stream;  // not owned: the run sequence closes it
     OutputForm form;
     int line_count;  // values already on the current text line, 0 to 16
 };
 
-OutputWriter make_output_writer(std::FILE* stream, OutputForm form);
+OutputWriter make_output_writer(FILE* stream, OutputForm form);
 
 // Writes one byte (0 to 255) at once. Nothing is written before the first
 // byte or after the last: a stream needs no opening or closing step.

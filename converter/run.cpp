@@ -1,6 +1,6 @@
 #include "converter/run.h"
 
-#include <cstdio>
+#include <stdio.h>
 
 #include "converter/effect_encoder.h"
 #include "converter/instrument.h"
@@ -34,7 +34,7 @@ const char kBadWaveform[] = "ERROR: Waveform greater than $81 found\n";
 const char kTooLong[] = "ERROR: Sound effect exceeds 255 bytes\n";
 
 int fail(const char* message) {
-    std::fputs(message, stdout);
+    fputs(message, stdout);
     return 1;
 }
 
@@ -46,10 +46,10 @@ char fold_case(char c) {
 // Closes the destination and tells whether everything written reached it.
 // The explicit flush comes first because some C runtimes (Windows' msvcrt)
 // report success from fclose even when its own final flush failed.
-bool close_cleanly(std::FILE* stream) {
-    const bool flushed = std::fflush(stream) == 0;
-    const bool had_error = std::ferror(stream) != 0;
-    return std::fclose(stream) == 0 && flushed && !had_error;
+bool close_cleanly(FILE* stream) {
+    const bool flushed = fflush(stream) == 0;
+    const bool had_error = ferror(stream) != 0;
+    return fclose(stream) == 0 && flushed && !had_error;
 }
 
 }  // namespace
@@ -83,34 +83,34 @@ int run(int argc, const char* const* argv) {
     }
     const OutputForm form = scan_options(argc, argv);
 
-    std::FILE* source = open_file(argv[1], "rb");
+    FILE* source = open_file(argv[1], "rb");
     if (source == nullptr) {
         return fail(kCantOpenSource);
     }
     Instrument instrument;
     read_instrument(source, instrument);
     // Closed before the destination exists, so one path may be both.
-    std::fclose(source);
+    fclose(source);
     if (!instrument.recognised) {
         return fail(kNotAnInstrument);
     }
 
-    std::FILE* destination = open_file(argv[2], form == OutputForm::Binary ? "wb" : "w");
+    FILE* destination = open_file(argv[2], form == OutputForm::Binary ? "wb" : "w");
     if (destination == nullptr) {
         return fail(kCantWrite);
     }
     OutputWriter writer = make_output_writer(destination, form);
     switch (encode_effect(instrument, writer)) {
         case EncodeResult::BadNote:
-            std::fputs(kBadNote, stdout);
-            std::fclose(destination);
+            fputs(kBadNote, stdout);
+            fclose(destination);
             return 1;
         case EncodeResult::BadWaveform:
-            std::fputs(kBadWaveform, stdout);
-            std::fclose(destination);
+            fputs(kBadWaveform, stdout);
+            fclose(destination);
             return 1;
         case EncodeResult::TooLong:
-            std::fclose(destination);
+            fclose(destination);
             return fail(kTooLong);
         case EncodeResult::Ok:
             break;
