@@ -1,58 +1,96 @@
 #!/usr/bin/env bash
-# Measures whole runs of the release build on the ~250-row example, one per
-# output form, beside /bin/true (loader and C runtime start-up alone) and cp
-# of the same file: instructions with callgrind, which repeat exactly on a
-# busy machine, and peak resident memory with GNU time (%M, the largest of
-# several runs, since it moves with address-space layout).
+# Measures whole runs on the ~250-row example, one per output form, for the
+# default dynamic build and for the static musl build of the release, beside
+# /bin/true (loader and C runtime start-up alone) and cp of the same file:
+# instructions with callgrind, which repeat exactly on a busy machine, and
+# peak resident memory with GNU time (%M, the largest of several runs, since
+# it moves with address-space layout).
 #
-# Then checks the budget: no form above 2.0 times the instructions of
-# /bin/true, none above 1,400 KiB. Exits 1 when the budget is broken.
+# Every run gets the same environment, set below: /bin/true's count grows
+# with the size of the environment (its setlocale looks up the locale
+# variables, and each lookup reads the whole environment), so an inherited
+# one would make the ratios depend on who runs the script.
 #
-# usage: bench/measure_runs.sh [build-folder]   (default: build-release,
-# configured and built here as a Release build)
+# Then checks the budget, and exits 1 when it is broken:
+#   dynamic build  each form at most 1.30 x /bin/true, at most 1,400 KiB
+#   static build   each form at most 0.30 x /bin/true
+#
+# usage: bench/measure_runs.sh [DYNAMIC_BUILD STATIC_BUILD]
+#   (default: build-release and build-musl, configured and built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build-release}
 if [ $# -eq 0 ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELPWYN_BUILD_TESTS=OFF \
+  set -- build-release build-musl
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKELPWYN_BUILD_TESTS=OFF \
     -DKELPWYN_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$build" -j >/dev/null
+  cmake --build build-release -j >/dev/null
+  cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/musl-x86_64.cmake >/dev/null
+  cmake --build build-musl -j >/dev/null
 fi
-case $build in
-  /*) kelpwyn=$build/kelpwyn ;;
-  *) kelpwyn=$PWD/$build/kelpwyn ;;
-esac
+dynamic=$(realpath "$1")/kelpwyn
+static=$(realpath "$2")/kelpwyn
 example=$PWD/examples/long_arpeggio.ins
 rss_runs=20
-max_ratio=2.0
+max_dynamic_ratio=1.30
+max_static_ratio=0.30
 max_rss_kib=1400
+
+# A desktop user's terminal: 44 variables, 1,378 bytes.
+measure_env=(
+  HOME=/home/user USER=user LOGNAME=user SHELL=/bin/bash
+  PATH=/home/user/.local/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games:/usr/local/games
+  LANG=C.UTF-8 LANGUAGE=en TERM=xterm-256color COLORTERM=truecolor PWD=/home/user/game
+  OLDPWD=/home/user SHLVL=1 EDITOR=vim PAGER=less LESSCLOSE="/usr/bin/lesspipe %s %s"
+  LESSOPEN="| /usr/bin/lesspipe %s"
+  DISPLAY=:0 WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR=/run/user/1000 XDG_SESSION_TYPE=wayland
+  XDG_SESSION_DESKTOP=gnome XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_CLASS=user XDG_MENU_PREFIX=gnome-
+  XDG_DATA_DIRS=/usr/share/gnome:/usr/local/share/:/usr/share/ XDG_CONFIG_DIRS=/etc/xdg/xdg-gnome:/etc/xdg
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus DESKTOP_SESSION=gnome GDMSESSION=gnome
+  SSH_AUTH_SOCK=/run/user/1000/keyring/ssh GNOME_TERMINAL_SCREEN=/org/gnome/Terminal/screen/0
+  GNOME_TERMINAL_SERVICE=:1.104 VTE_VERSION=7006
+  SESSION_MANAGER=local/host:@/tmp/.ICE-unix/1234,unix/host:/tmp/.ICE-unix/1234
+  QT_ACCESSIBILITY=1 QT_IM_MODULE=ibus GTK_MODULES=gail:atk-bridge XMODIFIERS=@im=ibus
+  LS_COLORS="rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:cd=40;33;01:or=40;31;01:mi=00:su=37;41:sg=30;43:ca=00:tw=30;42:ow=34;42:st=37;44:ex=01;32:*.tar=01;31:*.tgz=01;31:*.zip=01;31:*.gz=01;31:*.bz2=01;31:*.xz=01;31:*.jpg=01;35:*.png=01;35:*.mp3=00;36:*.ogg=00;36:*.wav=00;36"
+  _=/usr/bin/kelpwyn
+)
+valgrind=$(command -v valgrind)
+time_command=/usr/bin/time
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    awk '/Collected :/ { print $4 }'
+  env -i "${measure_env[@]}" "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+    2>&1 >/dev/null | awk '/Collected :/ { print $4 }'
 }
 
 peak_rss_kib() {
   local peak=0 rss
   for _ in $(seq "$rss_runs"); do
-    /usr/bin/time -f '%M' -o "$scratch/rss" "$@" >/dev/null 2>&1
+    env -i "${measure_env[@]}" "$time_command" -f '%M' -o "$scratch/rss" "$@" >/dev/null 2>&1
     rss=$(tail -n 1 "$scratch/rss")
     if [ "$rss" -gt "$peak" ]; then peak=$rss; fi
   done
   echo "$peak"
 }
 
-names=("/bin/true" "cp" "kelpwyn (assembler source)" "kelpwyn -c (hex list)" "kelpwyn -b (binary)")
-# One array per command, so that paths with blanks stay whole.
+# One array per command, so that paths with blanks stay whole; the budget
+# that each row is held to, or none.
+names=("/bin/true" "cp"
+  "dynamic (assembler source)" "dynamic -c (hex list)" "dynamic -b (binary)"
+  "static (assembler source)" "static -c (hex list)" "static -b (binary)")
 command_0=(/bin/true)
 command_1=(cp "$example" "$scratch/copy")
-command_2=("$kelpwyn" "$example" "$scratch/out.s")
-command_3=("$kelpwyn" "$example" "$scratch/out.h" -c)
-command_4=("$kelpwyn" "$example" "$scratch/out.bin" -b)
+command_2=("$dynamic" "$example" "$scratch/out.s")
+command_3=("$dynamic" "$example" "$scratch/out.h" -c)
+command_4=("$dynamic" "$example" "$scratch/out.bin" -b)
+command_5=("$static" "$example" "$scratch/out.s")
+command_6=("$static" "$example" "$scratch/out.h" -c)
+command_7=("$static" "$example" "$scratch/out.bin" -b)
+ratio_budget=("" "" "$max_dynamic_ratio" "$max_dynamic_ratio" "$max_dynamic_ratio"
+  "$max_static_ratio" "$max_static_ratio" "$max_static_ratio")
+rss_budget=("" "" "$max_rss_kib" "$max_rss_kib" "$max_rss_kib" "" "" "")
 
 floor=
 failed=0
@@ -65,18 +103,21 @@ for i in "${!names[@]}"; do
   rss=$(peak_rss_kib "${command[@]}")
   [ -z "$floor" ] && floor=$count
   ratio=$(awk -v c="$count" -v f="$floor" 'BEGIN { printf "%.2f", c / f }')
-  printf '| %-26s | %12s | %11s | %15s |\n' "${names[$i]}" "$count" "$ratio" "$rss"
-  if [ "$i" -ge 2 ]; then
-    if awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }' || [ "$rss" -gt "$max_rss_kib" ]; then
-      failed=1
-    fi
+  mark=
+  if [ -n "${ratio_budget[$i]}" ] &&
+    awk -v c="$count" -v f="$floor" -v m="${ratio_budget[$i]}" 'BEGIN { exit !(c > m * f) }'; then
+    mark=" BROKEN"
   fi
+  if [ -n "${rss_budget[$i]}" ] && [ "$rss" -gt "${rss_budget[$i]}" ]; then mark=" BROKEN"; fi
+  [ -n "$mark" ] && failed=1
+  printf '| %-26s | %12s | %11s | %15s |%s\n' "${names[$i]}" "$count" "$ratio" "$rss" "$mark"
 done
 
 echo
-echo "machine: $(nproc) cores, $(uname -m), $(. /etc/os-release && echo "$PRETTY_NAME"), $(ldd --version | head -n 1 | sed 's/.* //') glibc; example: examples/long_arpeggio.ins"
+echo "machine: $(nproc) cores, $(uname -m), $(. /etc/os-release && echo "$PRETTY_NAME"), glibc $(ldd --version | head -n 1 | sed 's/.* //'); example: examples/long_arpeggio.ins"
+budget="dynamic at most ${max_dynamic_ratio} x /bin/true and ${max_rss_kib} KiB, static at most ${max_static_ratio} x /bin/true"
 if [ "$failed" -ne 0 ]; then
-  echo "budget: BROKEN (each form at most ${max_ratio} x /bin/true and ${max_rss_kib} KiB)"
+  echo "budget: BROKEN ($budget)"
   exit 1
 fi
-echo "budget: met (each form at most ${max_ratio} x /bin/true and ${max_rss_kib} KiB)"
+echo "budget: met ($budget)"

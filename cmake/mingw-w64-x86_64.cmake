@@ -15,5 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained executable: the GCC runtimes linked in, so that it
-# needs only the DLLs every Windows has.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# needs only the DLLs every Windows has; no link time in the header, so that
+# the same sources always give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

@@ -52,6 +52,11 @@ elif [ ${#prefix[@]} -eq 0 ]; then
   echo "no executable at $exe" >&2
   exit 2
 fi
+# The cases run in their own folders: a launcher named by a relative path
+# must still be found there.
+if [ ${#prefix[@]} -gt 0 ] && [[ "${prefix[0]}" == */* ]] && [ -e "${prefix[0]}" ]; then
+  prefix[0]=$(realpath "${prefix[0]}")
+fi
 [ -c /dev/full ] || without+="dev-full "
 
 if [ -z "$scratch" ]; then

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Checks the release artifacts in OUTDIR as users get them: the checksums,
+# each archive's one folder and its contents, and then the end-to-end cases
+# against each program taken out of its archive or package, on its own
+# platform:
+#   x86_64 Linux  no interpreter, no NEEDED entry, at most 64 KiB; the cases
+#                 in a root folder that holds only the program and fixtures
+#   aarch64 Linux no interpreter; the cases under qemu-aarch64, no sysroot
+#   Windows       the cases under Wine
+#   Debian        lintian with no error or warning; installed, the cases
+#                 against /usr/bin/kelpwyn, the manual page found, removed
+# Needs root (chroot, dpkg -i, mounting the full-disk cases' tmpfs).
+#
+# usage: packaging/check_release.sh OUTDIR
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tests/lib/report.sh"
+out=$(realpath "$1")
+version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+run_cases=$root/tests/e2e/run_cases.sh
+max_static_bytes=$((64 * 1024))
+
+work=$(mktemp -d)
+trap 'dpkg -s kelpwyn >/dev/null 2>&1 && dpkg -r kelpwyn >/dev/null; rm -rf "$work"' EXIT
+
+check "SHA256SUMS matches every artifact" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
+
+# cases NAME RUN_CASES-ARGUMENT...: the end-to-end cases as one check.
+cases() {
+  local name=$1
+  shift
+  echo "-- end-to-end cases: $name"
+  "$run_cases" "$@" >"$work/cases.log" 2>&1
+  local status=$?
+  grep -v '^ok: ' "$work/cases.log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then pass "$name: the end-to-end cases"; else fail "$name: the end-to-end cases"; fi
+}
+
+# unpack ARCHIVE FILE...: the archive holds exactly one folder with FILEs.
+unpack() {
+  local archive=$1 folder
+  shift
+  folder=$(basename "$archive")
+  folder=${folder%.tar.gz}
+  folder=${folder%.zip}
+  mkdir -p "$work/$folder.unpacked"
+  case $archive in
+    *.tar.gz) tar -C "$work/$folder.unpacked" -xzf "$out/$archive" ;;
+    *.zip) (cd "$work/$folder.unpacked" && unzip -q "$out/$archive") ;;
+  esac
+  local expected listed
+  expected=$(printf "$folder/%s\n" "$@" | sort)
+  listed=$(cd "$work/$folder.unpacked" && find . -mindepth 1 -type f | sed 's|^\./||' | sort)
+  check "$archive holds $folder/ with $*" test "$listed" = "$expected" -a \
+    "$(ls "$work/$folder.unpacked")" = "$folder"
+  unpacked=$work/$folder.unpacked/$folder
+}
+
+static_elf() {
+  local program=$1 label=$2
+  check "$label: no program interpreter" bash -c "! readelf -l '$program' | grep -q INTERP"
+  check "$label: no shared library needed" bash -c "! readelf -d '$program' | grep -q NEEDED"
+}
+
+# Linux, x86_64: in a root folder with nothing but the program and the
+# cases' fixtures, so that nothing of this machine can stand in for what the
+# program lacks. There is no /dev in there.
+unpack "kelpwyn-$version-x86_64-linux.tar.gz" LICENSE README.md kelpwyn kelpwyn.1
+static_elf "$unpacked/kelpwyn" "x86_64"
+size=$(stat -c %s "$unpacked/kelpwyn")
+echo "   x86_64 executable: $size bytes"
+check "x86_64: at most 64 KiB" test "$size" -le "$max_static_bytes"
+jail=$work/x86_64-root
+mkdir -p "$jail"
+cp "$unpacked/kelpwyn" "$jail/kelpwyn"
+cases "x86_64 static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
+  --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
+
+# Linux, aarch64: qemu with no library root, so a dynamic program would fail.
+unpack "kelpwyn-$version-aarch64-linux.tar.gz" LICENSE README.md kelpwyn kelpwyn.1
+static_elf "$unpacked/kelpwyn" "aarch64"
+check "aarch64: an aarch64 executable" bash -c "file '$unpacked/kelpwyn' | grep -q 'ARM aarch64'"
+cases "aarch64 static, under qemu-aarch64" --exec-prefix qemu-aarch64 "$unpacked/kelpwyn"
+
+# Windows.
+unpack "kelpwyn-$version-x86_64-windows.zip" LICENSE README.md kelpwyn.exe kelpwyn.txt
+check "Windows: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
+  "$(x86_64-w64-mingw32-objdump -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
+  = "KERNEL32.dll msvcrt.dll "
+echo "-- end-to-end cases: Windows, under Wine"
+"$root/tests/windows/wine_e2e.sh" "$unpacked/kelpwyn.exe" >"$work/wine.log" 2>&1
+status=$?
+grep -v '^ok: ' "$work/wine.log" | sed 's/^/   /'
+if [ "$status" -eq 0 ]; then pass "Windows: the end-to-end cases"; else fail "Windows: the end-to-end cases"; fi
+
+# Debian.
+deb=$out/kelpwyn_${version}_$(dpkg --print-architecture).deb
+echo "-- lintian"
+lintian --fail-on error,warning "$deb" 2>/dev/null | sed 's/^/   /'
+check "lintian: no error and no warning" test "${PIPESTATUS[0]}" -eq 0
+check "the package depends on libc6 alone" \
+  grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
+if dpkg -i "$deb" >/dev/null; then
+  check "kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
+  check "the installed kelpwyn loads only the C runtime" \
+    bash -c "! ldd /usr/bin/kelpwyn | grep -E 'libstdc\+\+|libgcc_s|libm\.'"
+  cases "Debian package, installed" /usr/bin/kelpwyn
+  check "man finds the page where the package put it" \
+    test "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1.gz
+  check "the package removes cleanly" bash -c 'dpkg -r kelpwyn >/dev/null 2>&1'
+  check "nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
+else
+  fail "dpkg -i $deb"
+fi
+
+report_summary release

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the release artifacts from the checked-out tree into OUTDIR:
+#   kelpwyn-VERSION-x86_64-linux.tar.gz    static, musl (cmake/musl-x86_64.cmake)
+#   kelpwyn-VERSION-aarch64-linux.tar.gz   static, glibc (cmake/aarch64-linux-gnu.cmake)
+#   kelpwyn-VERSION-x86_64-windows.zip     MinGW-w64 (cmake/mingw-w64-x86_64.cmake)
+#   kelpwyn_VERSION_amd64.deb              the default dynamic build, as Debian packages it
+#   SHA256SUMS
+# Each archive holds one folder kelpwyn-VERSION-ARCH-OS/ with the program,
+# README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on Windows).
+# The release is reproducible: every time and owner comes from the commit
+# (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
+#
+# usage: packaging/release.sh [OUTDIR]   (default: dist/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+out=$(realpath -m "${1:-dist}")
+version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export TZ=UTC LC_ALL=C
+umask 022
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+rm -f "$out"/kelpwyn-"$version"-* "$out"/kelpwyn_"$version"_*.deb "$out/SHA256SUMS"
+
+# build NAME CMAKE-ARGUMENT...: a release build of the program alone.
+build() {
+  local name=$1
+  shift
+  cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release \
+    -DKELPWYN_BUILD_TESTS=OFF -DKELPWYN_BUILD_BENCHMARKS=OFF "$@" >"$work/$name.log"
+  cmake --build "$work/build-$name" -j >>"$work/$name.log"
+}
+
+# Every file of a staged tree gets the commit's time and plain modes.
+normalise() {
+  find "$1" -type d -exec chmod 0755 {} +
+  find "$1" -type f -exec chmod 0644 {} +
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# stage FOLDER EXECUTABLE STRIP: the program, README.md, LICENSE, kelpwyn.1.
+stage() {
+  local folder=$work/stage/$1
+  mkdir -p "$folder"
+  "$3" -o "$folder/$(basename "$2")" "$2"
+  cp "$src/README.md" "$src/LICENSE" "$folder/"
+  cp "$src/doc/kelpwyn.1" "$folder/"
+}
+
+tarball() {
+  local name=$1
+  normalise "$work/stage/$name"
+  chmod 0755 "$work/stage/$name/kelpwyn"
+  tar -C "$work/stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
+    --numeric-owner --format=gnu -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
+}
+
+echo "release: kelpwyn $version, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+
+# Linux, x86_64: static against musl.
+name=kelpwyn-$version-x86_64-linux
+build musl -DCMAKE_TOOLCHAIN_FILE="$src/cmake/musl-x86_64.cmake"
+stage "$name" "$work/build-musl/kelpwyn" strip
+tarball "$name"
+
+# Linux, aarch64: static against the cross toolchain's glibc (Debian has no
+# musl for aarch64 on an x86_64 machine). The converter uses nothing of
+# glibc that needs loading at run time (no locale, no name service).
+name=kelpwyn-$version-aarch64-linux
+build aarch64 -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake" \
+  -DCMAKE_EXE_LINKER_FLAGS=-static
+stage "$name" "$work/build-aarch64/kelpwyn" aarch64-linux-gnu-strip
+tarball "$name"
+
+# Windows: the manual as plain text, and CR LF in the text files.
+name=kelpwyn-$version-x86_64-windows
+build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake"
+folder=$work/stage/$name
+mkdir -p "$folder"
+x86_64-w64-mingw32-strip -o "$folder/kelpwyn.exe" "$work/build-windows/kelpwyn.exe"
+groff -t -man -Tascii -P -cbou "$src/doc/kelpwyn.1" >"$work/kelpwyn.txt"
+for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
+  sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
+done
+normalise "$folder"
+(cd "$work/stage" && find "$name" -type f | sort | zip -q -X -9 -D "$out/$name.zip" -@)
+
+# Debian: the default dynamic build, installed as Debian lays out a package.
+build deb
+deb_root=$work/deb
+mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
+  "$deb_root/usr/share/doc/kelpwyn"
+strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
+  "$work/build-deb/kelpwyn"
+gzip -9n <"$src/doc/kelpwyn.1" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
+cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
+gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
+# dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
+mkdir -p "$work/shlibdeps/debian"
+printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
+depends=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
+  sed -n 's/^shlibs:Depends=//p')
+arch=$(dpkg --print-architecture)
+normalise "$deb_root"
+chmod 0755 "$deb_root/usr/bin/kelpwyn"
+sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
+  -e "s/@INSTALLED_SIZE@/$(du -sk --exclude=DEBIAN "$deb_root" | cut -f1)/" \
+  "$src/packaging/debian/control.in" >"$deb_root/DEBIAN/control"
+(cd "$deb_root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
+touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
+dpkg-deb --root-owner-group -Zxz --build "$deb_root" "$out/kelpwyn_${version}_$arch.deb" >/dev/null
+
+(cd "$out" && sha256sum kelpwyn-"$version"-* kelpwyn_"$version"_*.deb >SHA256SUMS)
+echo "release: written to $out"
+(cd "$out" && ls -l kelpwyn-"$version"-* kelpwyn_"$version"_*.deb SHA256SUMS | awk '{ print "  " $5 "\t" $9 }')
