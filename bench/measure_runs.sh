@@ -102,7 +102,7 @@ for i in "${!names[@]}"; do
   count=$(instructions "${command[@]}")
   rss=$(peak_rss_kib "${command[@]}")
   [ -z "$floor" ] && floor=$count
-  ratio=$(awk -v c="$count" -v f="$floor" 'BEGIN { printf "%.2f", c / f }')
+  ratio=$(awk -v c="$count" -v f="$floor" 'BEGIN { printf "%.3f", c / f }')
   mark=
   if [ -n "${ratio_budget[$i]}" ] &&
     awk -v c="$count" -v f="$floor" -v m="${ratio_budget[$i]}" 'BEGIN { exit !(c > m * f) }'; then

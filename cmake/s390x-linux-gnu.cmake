@@ -1,21 +1,5 @@
-# Cross-compiles for s390x Linux with Debian's g++-s390x-linux-gnu, and runs
-# the build's own executables under qemu-user (Debian: qemu-user), so that a
-# plain ctest in the build folder runs the whole suite under emulation:
+# Cross-compiles for s390x Linux (Debian: g++-s390x-linux-gnu) and runs the
+# suite under qemu-s390x (Debian: qemu-user):
 #   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
-set(KELPWYN_CROSS_TRIPLE s390x-linux-gnu)
-set(CMAKE_C_COMPILER ${KELPWYN_CROSS_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${KELPWYN_CROSS_TRIPLE}-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KELPWYN_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# There is no binfmt_misc here: every run of a target program, the test
-# discovery included, goes through the emulator, with the cross toolchain's
-# own C and C++ runtimes as its library root.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x;-L;/usr/${KELPWYN_CROSS_TRIPLE})
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)
