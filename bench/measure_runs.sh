@@ -6,10 +6,10 @@
 # peak resident memory with GNU time (%M, the largest of several runs, since
 # it moves with address-space layout).
 #
-# Every run gets the same environment, set below: /bin/true's count grows
-# with the size of the environment (its setlocale looks up the locale
-# variables, and each lookup reads the whole environment), so an inherited
-# one would make the ratios depend on who runs the script.
+# Every run gets the same environment, set below: glibc's start-up reads the
+# whole environment, so /bin/true's count and the dynamic build's grow with
+# its size (about 13 instructions a byte) while the static build's does not,
+# and an inherited one would make the ratios depend on who runs the script.
 #
 # Then checks the budget, and exits 1 when it is broken:
 #   dynamic build  each form at most 1.30 x /bin/true, at most 1,400 KiB
