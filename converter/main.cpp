@@ -27,6 +27,10 @@ int wmain(int argc, wchar_t** argv) {
     int used = 0;
     for (int i = 0; i < argc; ++i) {
         const int room = static_cast<int>(sizeof g_utf8_arguments) - used;
+        if (room <= 0) {
+            argc = i;  // cannot happen within the command line's limit
+            break;
+        }
         int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, g_utf8_arguments + used, room,
                                        nullptr, nullptr);
         if (size == 0) {

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <wchar.h>
-
 namespace {
 
 // The longest path that the wide-character file API accepts, in UTF-16

@@ -21,7 +21,8 @@ run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
 
 work=$(mktemp -d)
-trap 'dpkg -s kelpwyn >/dev/null 2>&1 && dpkg -r kelpwyn >/dev/null; rm -rf "$work"' EXIT
+installed_here=0
+trap '[ "$installed_here" -eq 1 ] && dpkg -r kelpwyn >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 check "SHA256SUMS matches every artifact" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
 
@@ -101,6 +102,7 @@ check "lintian: no error and no warning" test "${PIPESTATUS[0]}" -eq 0
 check "the package depends on libc6 alone" \
   grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
 if dpkg -i "$deb" >/dev/null; then
+  installed_here=1
   check "kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
   check "the installed kelpwyn loads only the C runtime" \
     bash -c "! ldd /usr/bin/kelpwyn | grep -E 'libstdc\+\+|libgcc_s|libm\.'"
@@ -108,6 +110,7 @@ if dpkg -i "$deb" >/dev/null; then
   check "man finds the page where the package put it" \
     test "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1.gz
   check "the package removes cleanly" bash -c 'dpkg -r kelpwyn >/dev/null 2>&1'
+  installed_here=0
   check "nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
 else
   fail "dpkg -i $deb"
