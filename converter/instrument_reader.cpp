@@ -99,3 +99,11 @@ void read_instrument(FILE* stream, Instrument& instrument) {
     }
     instrument.recognised = true;
 }
+
+SourceRead read_source(FILE* stream, Instrument& instrument) {
+    read_instrument(stream, instrument);
+    if (ferror(stream) != 0) {
+        return SourceRead::ReadError;
+    }
+    return instrument.recognised ? SourceRead::Recognised : SourceRead::NotRecognised;
+}

@@ -11,4 +11,13 @@
 // yield zero bytes and are not reported.
 void read_instrument(FILE* stream, Instrument& instrument);
 
+// What reading a whole source gave.
+enum class SourceRead { Recognised, NotRecognised, ReadError };
+
+// read_instrument, then the stream's error state. A read that failed (a
+// failing disk, a dropped share, a folder) would otherwise pass for the end
+// of a short file and hand zeros to the encoder, so it outranks whatever the
+// magic said; a file that is merely short still reads as padded with zeros.
+SourceRead read_source(FILE* stream, Instrument& instrument);
+
 #endif

@@ -88,10 +88,13 @@ int run(int argc, const char* const* argv) {
         return fail(kCantOpenSource);
     }
     Instrument instrument;
-    read_instrument(source, instrument);
+    const SourceRead outcome = read_source(source, instrument);
     // Closed before the destination exists, so one path may be both.
     fclose(source);
-    if (!instrument.recognised) {
+    if (outcome == SourceRead::ReadError) {
+        return fail(kCantOpenSource);
+    }
+    if (outcome == SourceRead::NotRecognised) {
         return fail(kNotAnInstrument);
     }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,11 +34,21 @@ int replay(const std::string& path) {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) return -1;
     int count = 0;
-    while (dirent* entry = readdir(dir)) {
+    // readdir gives nullptr both at the end and on an error; only errno
+    // tells them apart, and a listing cut short must not pass.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (replay_file(path + "/" + name)) ++count;
+        if (!replay_file(path + "/" + name)) {
+            count = -1;
+            break;
+        }
+        ++count;
     }
+    if (errno != 0) count = -1;
     closedir(dir);
     return count;
 }

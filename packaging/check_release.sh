@@ -2,19 +2,24 @@
 # Checks the release artifacts in OUTDIR as users get them: the checksums,
 # each archive's one folder and its contents, and then the end-to-end cases
 # against each program taken out of its archive or package, on its own
-# platform:
-#   x86_64 Linux  no interpreter, no NEEDED entry, at most 64 KiB; the cases
-#                 in a root folder that holds only the program and fixtures
-#   aarch64 Linux no interpreter; the cases under qemu-aarch64, no sysroot
-#   Windows       the cases under Wine
-#   Debian        lintian with no error or warning; installed, the cases
-#                 against /usr/bin/kelpwyn, the manual page found, removed
+# platform (platforms.txt lists them):
+#   every executable  what `file` says of it: the platform's kind of program
+#   static-musl       no interpreter, no NEEDED entry, at most 64 KiB; the
+#                     cases in a root folder that holds only the program and
+#                     fixtures
+#   static-glibc      no interpreter, no NEEDED entry; the cases under the
+#                     platform's qemu with no library root
+#   windows-zip       imports only KERNEL32.dll and msvcrt.dll; the cases
+#                     under Wine
+#   deb               lintian with no error or warning; installed, the cases
+#                     against /usr/bin/kelpwyn, the manual page found, removed
 # Needs root (chroot, dpkg -i, mounting the full-disk cases' tmpfs).
 #
 # usage: packaging/check_release.sh OUTDIR
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
+. "$root/packaging/platforms.sh"
 out=$(realpath "$1")
 version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 run_cases=$root/tests/e2e/run_cases.sh
@@ -57,36 +62,59 @@ unpack() {
   unpacked=$work/$folder.unpacked/$folder
 }
 
-static_elf() {
-  local program=$1 label=$2
-  check "$label: no program interpreter" bash -c "! readelf -l '$program' | grep -q INTERP"
-  check "$label: no shared library needed" bash -c "! readelf -d '$program' | grep -q NEEDED"
+# machine NAME PROGRAM: the file is a program of the platform's kind, so
+# that the checks after it cannot pass on something that is no program.
+machine() {
+  local expected
+  expected=$(platform_field "$1" file)
+  check "$1: file says \"$expected\"" bash -c 'file -b "$1" | grep -qF -- "$2"' - "$2" "$expected"
 }
 
-# Linux, x86_64: in a root folder with nothing but the program and the
-# cases' fixtures, so that nothing of this machine can stand in for what the
-# program lacks. There is no /dev in there.
-unpack "kelpwyn-$version-x86_64-linux.tar.gz" LICENSE README.md kelpwyn kelpwyn.1
-static_elf "$unpacked/kelpwyn" "x86_64"
-size=$(stat -c %s "$unpacked/kelpwyn")
-echo "   x86_64 executable: $size bytes"
-check "x86_64: at most 64 KiB" test "$size" -le "$max_static_bytes"
-jail=$work/x86_64-root
-mkdir -p "$jail"
-cp "$unpacked/kelpwyn" "$jail/kelpwyn"
-cases "x86_64 static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
-  --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
+static_elf() {
+  local program=$1 label=$2
+  machine "$label" "$program"
+  check "$label: no program interpreter" bash -c "readelf -l '$program' >/dev/null && ! readelf -l '$program' | grep -q INTERP"
+  check "$label: no shared library needed" bash -c "readelf -d '$program' >/dev/null && ! readelf -d '$program' | grep -q NEEDED"
+}
 
-# Linux, aarch64: qemu with no library root, so a dynamic program would fail.
-unpack "kelpwyn-$version-aarch64-linux.tar.gz" LICENSE README.md kelpwyn kelpwyn.1
-static_elf "$unpacked/kelpwyn" "aarch64"
-check "aarch64: an aarch64 executable" bash -c "file '$unpacked/kelpwyn' | grep -q 'ARM aarch64'"
-cases "aarch64 static, under qemu-aarch64" --exec-prefix qemu-aarch64 "$unpacked/kelpwyn"
+# unpack_static NAME: the archive of a static Linux platform.
+unpack_static() {
+  local archive
+  archive=$(platform_artifact "$1" "$version")
+  unpack "$archive" LICENSE README.md kelpwyn kelpwyn.1
+  static_elf "$unpacked/kelpwyn" "$1"
+}
+
+# musl: in a root folder with nothing but the program and the cases'
+# fixtures, so that nothing of this machine can stand in for what the
+# program lacks. There is no /dev in there.
+for name in $(platform_names release static-musl); do
+  unpack_static "$name"
+  size=$(stat -c %s "$unpacked/kelpwyn")
+  echo "   $name executable: $size bytes"
+  check "$name: at most 64 KiB" test "$size" -le "$max_static_bytes"
+  jail=$work/$name-root
+  mkdir -p "$jail"
+  cp "$unpacked/kelpwyn" "$jail/kelpwyn"
+  cases "$name static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
+    --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
+done
+
+# glibc: the platform's qemu with no library root, so a dynamic program
+# would fail.
+for name in $(platform_names release static-glibc); do
+  unpack_static "$name"
+  echo "   $name executable: $(stat -c %s "$unpacked/kelpwyn") bytes"
+  emulator=$(platform_field "$name" emulator)
+  cases "$name static, under $emulator" --exec-prefix "$emulator" "$unpacked/kelpwyn"
+done
 
 # Windows.
-unpack "kelpwyn-$version-x86_64-windows.zip" LICENSE README.md kelpwyn.exe kelpwyn.txt
+windows=$(platform_names release windows-zip)
+unpack "$(platform_artifact "$windows" "$version")" LICENSE README.md kelpwyn.exe kelpwyn.txt
+machine "$windows" "$unpacked/kelpwyn.exe"
 check "Windows: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
-  "$(x86_64-w64-mingw32-objdump -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
+  "$("$(platform_field "$windows" triple)-objdump" -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
   = "KERNEL32.dll msvcrt.dll "
 echo "-- end-to-end cases: Windows, under Wine"
 "$root/tests/windows/wine_e2e.sh" "$unpacked/kelpwyn.exe" >"$work/wine.log" 2>&1
@@ -95,7 +123,7 @@ grep -v '^ok: ' "$work/wine.log" | sed 's/^/   /'
 if [ "$status" -eq 0 ]; then pass "Windows: the end-to-end cases"; else fail "Windows: the end-to-end cases"; fi
 
 # Debian.
-deb=$out/kelpwyn_${version}_$(dpkg --print-architecture).deb
+deb=$out/$(platform_artifact "$(platform_names release deb)" "$version")
 echo "-- lintian"
 lintian --fail-on error,warning "$deb" 2>/dev/null | sed 's/^/   /'
 check "lintian: no error and no warning" test "${PIPESTATUS[0]}" -eq 0
@@ -104,6 +132,7 @@ check "the package depends on libc6 alone" \
 if dpkg -i "$deb" >/dev/null; then
   installed_here=1
   check "kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
+  machine deb /usr/bin/kelpwyn
   check "the installed kelpwyn loads only the C runtime" \
     bash -c "! ldd /usr/bin/kelpwyn | grep -E 'libstdc\+\+|libgcc_s|libm\.'"
   cases "Debian package, installed" /usr/bin/kelpwyn

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Builds the release artifacts from the checked-out tree into OUTDIR:
-#   kelpwyn-VERSION-x86_64-linux.tar.gz    static, musl (cmake/musl-x86_64.cmake)
-#   kelpwyn-VERSION-aarch64-linux.tar.gz   static, glibc (cmake/aarch64-linux-gnu.cmake)
-#   kelpwyn-VERSION-x86_64-windows.zip     MinGW-w64 (cmake/mingw-w64-x86_64.cmake)
-#   kelpwyn_VERSION_amd64.deb              the default dynamic build, as Debian packages it
-#   SHA256SUMS
-# Each archive holds one folder kelpwyn-VERSION-ARCH-OS/ with the program,
-# README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on Windows).
-# The release is reproducible: every time and owner comes from the commit
-# (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
+# Builds the release artifacts of every platform in platforms.txt that has a
+# release, from the checked-out tree, into OUTDIR, and SHA256SUMS:
+#   static-musl, static-glibc  kelpwyn-VERSION-NAME-linux.tar.gz, one static
+#                              executable built with the platform's toolchain
+#   windows-zip                kelpwyn-VERSION-x86_64-windows.zip (MinGW-w64)
+#   deb                        kelpwyn_VERSION_amd64.deb, the default dynamic
+#                              build, as Debian packages it
+# Each archive holds one folder (its name without the extension) with the
+# program, README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on
+# Windows). The release is reproducible: every time and owner comes from the
+# commit (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
 #
 # usage: packaging/release.sh [OUTDIR]   (default: dist/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+. "$src/packaging/platforms.sh"
 out=$(realpath -m "${1:-dist}")
 version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
@@ -60,27 +62,37 @@ tarball() {
 
 echo "release: kelpwyn $version, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
-# Linux, x86_64: static against musl.
-name=kelpwyn-$version-x86_64-linux
-build musl -DCMAKE_TOOLCHAIN_FILE="$src/cmake/musl-x86_64.cmake"
-stage "$name" "$work/build-musl/kelpwyn" strip
-tarball "$name"
-
-# Linux, aarch64: static against the cross toolchain's glibc (Debian has no
-# musl for aarch64 on an x86_64 machine). The converter uses nothing of
+# static NAME: a Linux archive with one static executable. musl is linked
+# statically by its toolchain file; a glibc build is asked for -static (Debian
+# has no musl for the other architectures). The converter uses nothing of
 # glibc that needs loading at run time (no locale, no name service).
-name=kelpwyn-$version-aarch64-linux
-build aarch64 -DCMAKE_TOOLCHAIN_FILE="$src/cmake/aarch64-linux-gnu.cmake" \
-  -DCMAKE_EXE_LINKER_FLAGS=-static
-stage "$name" "$work/build-aarch64/kelpwyn" aarch64-linux-gnu-strip
-tarball "$name"
+static() {
+  local name=$1 folder toolchain
+  folder=$(platform_artifact "$name" "$version")
+  folder=${folder%.tar.gz}
+  toolchain=$src/$(platform_field "$name" toolchain)
+  case $(platform_field "$name" release) in
+    static-musl) build "$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" ;;
+    static-glibc)
+      build "$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKELPWYN_PLATFORM="$name" \
+        -DCMAKE_EXE_LINKER_FLAGS=-static
+      ;;
+  esac
+  stage "$folder" "$work/build-$name/kelpwyn" "$(platform_field "$name" strip)"
+  tarball "$folder"
+}
+for name in $(platform_names release static-musl) $(platform_names release static-glibc); do
+  static "$name"
+done
 
 # Windows: the manual as plain text, and CR LF in the text files.
-name=kelpwyn-$version-x86_64-windows
-build windows -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake"
+windows=$(platform_names release windows-zip)
+name=$(platform_artifact "$windows" "$version")
+name=${name%.zip}
+build "$windows" -DCMAKE_TOOLCHAIN_FILE="$src/$(platform_field "$windows" toolchain)"
 folder=$work/stage/$name
 mkdir -p "$folder"
-x86_64-w64-mingw32-strip -o "$folder/kelpwyn.exe" "$work/build-windows/kelpwyn.exe"
+"$(platform_field "$windows" strip)" -o "$folder/kelpwyn.exe" "$work/build-$windows/kelpwyn.exe"
 groff -t -man -Tascii -P -cbou "$src/doc/kelpwyn.1" >"$work/kelpwyn.txt"
 for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
   sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"

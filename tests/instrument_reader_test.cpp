@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -189,6 +191,89 @@ TEST(InstrumentReaderTest, StopsReadingWhereTheLayoutEnds) {
         Instrument instrument;
         read_instrument(stream, instrument);
         EXPECT_EQ(std::ftell(stream), c.stop);
+        std::fclose(stream);
+    }
+}
+
+#ifdef __GLIBC__
+
+// A source whose reads fail with EIO once `good` bytes have been served, as a
+// failing disk or a dropped network share does part way through a file.
+struct FailingSource {
+    Bytes bytes;
+    size_t good;
+    size_t offset;
+};
+
+ssize_t read_failing_source(void* cookie, char* buffer, size_t size) {
+    auto& source = *static_cast<FailingSource*>(cookie);
+    if (source.offset >= source.good) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t count = std::min(size, source.good - source.offset);
+    std::memcpy(buffer, source.bytes.data() + source.offset, count);
+    source.offset += count;
+    return static_cast<ssize_t>(count);
+}
+
+SourceRead read_failing(const Bytes& bytes, size_t good) {
+    FailingSource source{bytes, good, 0};
+    cookie_io_functions_t functions = {};
+    functions.read = read_failing_source;
+    std::FILE* stream = fopencookie(&source, "rb", functions);
+    Instrument instrument;
+    const SourceRead outcome = read_source(stream, instrument);
+    std::fclose(stream);
+    return outcome;
+}
+
+// A read error anywhere is reported as such, never taken for the end of a
+// short file: read as zeros after the wave table, the pulse byte would be
+// wrong and the conversion would pass.
+TEST(InstrumentReaderTest, ReadErrorIsReportedWhereverItHappens) {
+    LaterRevisionFile file;
+    file.wave = {{0x41, 0xA0}, kEndRow};
+    file.pulse = {{0x88, 0x00}};
+    const Bytes later = layout(file);
+    const Bytes first = revision_1_file(1, 2, 0x41, Bytes("\x81\xDF\xFF\x00", 4));
+    const size_t later_after_wave = 4 + 9 + 16 + 1 + 2 * 2;
+    struct Case {
+        const Bytes& bytes;
+        size_t good;
+    };
+    const Case cases[] = {{later, 0},
+                          {later, 3},
+                          {later, 4},
+                          {later, later_after_wave},
+                          {later, later.size() - 1},
+                          {first, 6},
+                          {first, 28},
+                          {first, first.size() - 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_failing(c.bytes, c.good), SourceRead::ReadError) << c.good;
+    }
+    EXPECT_EQ(read_failing(later, later.size()), SourceRead::Recognised);
+    EXPECT_EQ(read_failing(first, first.size()), SourceRead::Recognised);
+    EXPECT_EQ(read_failing(Bytes("NOPE"), 4), SourceRead::NotRecognised);
+    EXPECT_EQ(read_failing(Bytes("NOPE"), 2), SourceRead::ReadError);
+}
+
+#endif
+
+// The end of a short file is no error: it still reads as padded with zeros.
+TEST(InstrumentReaderTest, ShortFileIsNoReadError) {
+    LaterRevisionFile file;
+    file.wave = {{0x41, 0xA0}, kEndRow};
+    const Bytes whole = layout(file);
+    for (size_t size : {size_t{2}, size_t{4}, size_t{20}, whole.size() - 1, whole.size()}) {
+        std::FILE* stream = std::tmpfile();
+        std::fwrite(whole.data(), 1, size, stream);
+        std::rewind(stream);
+        Instrument instrument;
+        EXPECT_EQ(read_source(stream, instrument),
+                  size < 4 ? SourceRead::NotRecognised : SourceRead::Recognised)
+            << size;
         std::fclose(stream);
     }
 }

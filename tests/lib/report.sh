@@ -1,5 +1,5 @@
 # Reporting for the shell checks: one line per check, then one closing line
-# "NAME: N passed, N failed" (", N skipped" when any were skipped). Source it,
+# "NAME: N passed, N failed, N skipped", after the skip reasons. Source it,
 # call the functions, and end the script with `report_summary NAME`, whose
 # status is the script's.
 report_passed=0
@@ -35,9 +35,7 @@ report_summary() {
   if [ "$report_skipped" -gt 0 ]; then
     echo "skipped, by reason:"
     printf '%s\n' "${report_skip_reasons[@]}" | sort | uniq -c | sed 's/^ */  /'
-    echo "$1: $report_passed passed, $report_failed failed, $report_skipped skipped"
-  else
-    echo "$1: $report_passed passed, $report_failed failed"
   fi
+  echo "$1: $report_passed passed, $report_failed failed, $report_skipped skipped"
   [ "$report_failed" -eq 0 ] && [ $((report_passed + report_failed)) -gt 0 ]
 }

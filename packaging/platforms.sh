@@ -1,0 +1,43 @@
+# Reads the list of platforms, platforms.txt at the top of the tree. Source
+# it; the functions print to standard output.
+platforms_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/platforms.txt
+
+# platform_names [FIELD VALUE]: every platform's name, in the list's order,
+# or only those whose FIELD is VALUE.
+platform_names() {
+  awk -v field="${1:-}" -v want="${2:-}" '
+    $1 == "platform" { name = $2; if (field == "") print name; next }
+    field != "" && $1 == field && substr($0, length($1) + 2) == want { print name }
+  ' "$platforms_file"
+}
+
+# platform_field NAME FIELD: that field's value; fails when it has none.
+platform_field() {
+  awk -v name="$1" -v field="$2" '
+    $1 == "platform" { current = $2; next }
+    current == name && $1 == field { print substr($0, length($1) + 2); found = 1; exit }
+    END { exit !found }
+  ' "$platforms_file"
+}
+
+# platform_artifact NAME VERSION: the release file's name.
+platform_artifact() {
+  local artifact
+  artifact=$(platform_field "$1" artifact) || return 1
+  echo "${artifact//@VERSION@/$2}"
+}
+
+# platform_readme_row NAME VERSION: the platform's row of the README's
+# Download table.
+platform_readme_row() {
+  printf '| `%s` | %s | %s |\n' "$(platform_artifact "$1" "$2")" \
+    "$(platform_field "$1" for)" "$(platform_field "$1" holds)"
+}
+
+# platform_contributing_row NAME: the platform's row of CONTRIBUTING.md's
+# table of platforms.
+platform_contributing_row() {
+  printf '| `%s` | `%s` | %s | %s | %s |\n' "$1" "$(platform_field "$1" triple)" \
+    "$(platform_field "$1" emulator)" "$(platform_field "$1" leg)" \
+    "$(platform_field "$1" release)"
+}
