@@ -13,6 +13,9 @@
 #                     under Wine
 #   deb               lintian with no error or warning; installed, the cases
 #                     against /usr/bin/kelpwyn, the manual page found, removed
+#   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
+#                     with npm install -g into an empty prefix, the cases
+#                     against its kelpwyn command, and its API imported
 # Needs root (chroot, dpkg -i, mounting the full-disk cases' tmpfs).
 #
 # usage: packaging/check_release.sh OUTDIR
@@ -24,6 +27,8 @@ out=$(realpath "$1")
 version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
+max_npm_bytes=$((64 * 1024))
+max_wasm_bytes=$((32 * 1024))
 
 work=$(mktemp -d)
 installed_here=0
@@ -144,5 +149,36 @@ if dpkg -i "$deb" >/dev/null; then
 else
   fail "dpkg -i $deb"
 fi
+
+# npm: installed from the tarball alone, as a user installs a downloaded
+# package; nothing is fetched.
+for name in $(platform_names release npm); do
+  tarball=$out/$(platform_artifact "$name" "$version")
+  size=$(stat -c %s "$tarball")
+  echo "   $name package: $size bytes"
+  check "$name: the package at most 64 KiB" test "$size" -le "$max_npm_bytes"
+  prefix=$work/npm-prefix
+  mkdir -p "$prefix"
+  if npm install --global --offline --no-audit --no-fund --prefix "$prefix" "$tarball" \
+    >"$work/npm.log" 2>&1; then
+    installed=$prefix/lib/node_modules/kelpwyn
+    for module in "$installed"/*.wasm "$installed"/bin/*.wasm; do
+      machine "$name" "$module"
+      echo "   $(basename "$module"): $(stat -c %s "$module") bytes"
+      check "$name: $(basename "$module") at most 32 KiB" \
+        test "$(stat -c %s "$module")" -le "$max_wasm_bytes"
+    done
+    check "$name: the kelpwyn command is installed" test -x "$prefix/bin/kelpwyn"
+    cases "$name package, installed, under node" "$prefix/bin/kelpwyn"
+    check "$name: the API converts once imported" node --input-type=module -e "
+      import { convert } from '$installed/index.js';
+      import { readFileSync } from 'node:fs';
+      const { status, output } = convert(readFileSync('$root/examples/lead.ins'), 'binary');
+      if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
+  else
+    sed 's/^/   /' "$work/npm.log"
+    fail "$name: npm install -g of $tarball"
+  fi
+done
 
 report_summary release

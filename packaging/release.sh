@@ -6,6 +6,8 @@
 #   windows-zip                kelpwyn-VERSION-x86_64-windows.zip (MinGW-w64)
 #   deb                        kelpwyn_VERSION_amd64.deb, the default dynamic
 #                              build, as Debian packages it
+#   npm                        kelpwyn-VERSION.tgz, the WebAssembly build's npm
+#                              package (Emscripten, packaging/pack_npm.sh)
 # Each archive holds one folder (its name without the extension) with the
 # program, README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on
 # Windows). The release is reproducible: every time and owner comes from the
@@ -25,7 +27,8 @@ umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out"/kelpwyn-"$version"-* "$out"/kelpwyn_"$version"_*.deb "$out/SHA256SUMS"
+rm -f "$out"/kelpwyn-"$version"-* "$out"/kelpwyn-"$version".tgz "$out"/kelpwyn_"$version"_*.deb \
+  "$out/SHA256SUMS"
 
 # build NAME CMAKE-ARGUMENT...: a release build of the program alone.
 build() {
@@ -126,6 +129,18 @@ chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
 touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
 dpkg-deb --root-owner-group -Zxz --build "$deb_root" "$out/kelpwyn_${version}_$arch.deb" >/dev/null
 
-(cd "$out" && sha256sum kelpwyn-"$version"-* kelpwyn_"$version"_*.deb >SHA256SUMS)
+# npm: the WebAssembly build's package.
+for name in $(platform_names release npm); do
+  emcmake cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release \
+    -DKELPWYN_BUILD_TESTS=OFF >"$work/$name.log"
+  cmake --build "$work/build-$name" -j >>"$work/$name.log"
+  "$src/packaging/pack_npm.sh" "$work/build-$name/wasm/package" "$out" >/dev/null
+done
+
+artifacts=()
+for name in $(platform_names); do
+  [ "$(platform_field "$name" release)" = none ] || artifacts+=("$(platform_artifact "$name" "$version")")
+done
+(cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
 echo "release: written to $out"
-(cd "$out" && ls -l kelpwyn-"$version"-* kelpwyn_"$version"_*.deb SHA256SUMS | awk '{ print "  " $5 "\t" $9 }')
+(cd "$out" && ls -l "${artifacts[@]}" SHA256SUMS | awk '{ print "  " $5 "\t" $9 }')

@@ -28,7 +28,8 @@ for name in $(platform_names); do
   fi
   check "$name: every field it needs${missing:+ (missing:$missing)}" test -z "$missing"
   toolchain=$(platform_field "$name" toolchain)
-  check "$name: its toolchain file exists" test "$toolchain" = none -o -f "$root/$toolchain"
+  check "$name: its toolchain file exists" test "$toolchain" = none -o "$toolchain" = emcmake \
+    -o -f "$root/$toolchain"
 done
 
 expected=$(for name in $(platform_names); do

@@ -1,0 +1,93 @@
+// What the API and page tests compare with: the native program's own run on
+// the same file, and the instrument files to run it on.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = fileURLToPath(new URL("../..", import.meta.url));
+
+export const FORM_OPTIONS = { assembler: [], hexlist: ["-c"], binary: ["-b"] };
+
+/** The path to a file or folder of the source tree. */
+export function sourcePath(relative) {
+  return join(root, relative);
+}
+
+/** Every shipped example and every end-to-end fixture: [name, bytes]. */
+export function instrumentFiles() {
+  const files = [];
+  for (const folder of ["examples", "tests/e2e/fixtures"]) {
+    for (const name of readdirSync(join(root, folder)).sort()) {
+      if (name.endsWith(".ins")) files.push([name, readFileSync(join(root, folder, name))]);
+    }
+  }
+  return files;
+}
+
+/** The environment variable's value; fails the test run when it is not set. */
+export function required(variable) {
+  const value = process.env[variable];
+  if (!value) throw new Error(`${variable} must be set (ctest sets it)`);
+  return value;
+}
+
+/** Runs the native program on the bytes as a file: { status, message, output }. */
+export function nativeConversion(exe, bytes, form) {
+  const work = mkdtempSync(join(tmpdir(), "kelpwyn-native-"));
+  try {
+    writeFileSync(join(work, "source.ins"), bytes);
+    const run = spawnSync(exe, ["source.ins", "destination", ...FORM_OPTIONS[form]], {
+      cwd: work,
+    });
+    const destination = join(work, "destination");
+    return {
+      status: run.status,
+      message: run.stdout.toString("latin1"),
+      output: existsSync(destination) ? new Uint8Array(readFileSync(destination)) : null,
+    };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+/**
+ * A random instrument of any revision, from a seed: most convert, and the
+ * others have one flaw each: a bad note or waveform in some row, no end
+ * row, too many rows, a file cut short or a wrong magic.
+ */
+export function randomInstrument(seed) {
+  let state = seed >>> 0 || 1;
+  const next = (limit) => {
+    state ^= state << 13;
+    state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    return state % limit;
+  };
+  const flaw = ["none", "none", "none", "note", "waveform", "no end", "long", "cut", "magic"][next(9)];
+  const rows = [];
+  const count = flaw === "long" ? 240 + next(15) : next(60);
+  for (let i = 0; i < count; i++) {
+    rows.push([[0x00, 0x00, 0x11, 0x21, 0x41, 0x81][next(6)], 0x8c + next(0x74)]);
+  }
+  if (flaw === "note" && count > 0) rows[next(count)][1] = next(0x8c);
+  if (flaw === "waveform" && count > 0) rows[next(count)][0] = 0x82 + next(0x7d);
+  if (flaw !== "no end") rows.push([0xff, next(256)]);
+  const magic = flaw === "magic" ? "BRW5" : ["BRW!", "BRW2", "BRW3", "BRW4"][next(4)];
+  const bytes = [...Buffer.from(magic, "latin1")];
+  const name = [...Buffer.from("random instrumnt", "latin1")];
+  if (magic === "BRW!") {
+    const block = rows.flat().slice(0, 255);
+    bytes.push(next(256), next(256), next(256), 0, 0, 0, 0, block.length, ...name, ...block);
+  } else {
+    const wave = rows.slice(0, 255);
+    const params = Array.from({ length: 9 }, () => next(256));
+    bytes.push(...params, ...name, wave.length, ...wave.map((r) => r[0]), ...wave.map((r) => r[1]));
+    bytes.push(1, next(256), next(256), 0);
+  }
+  const cut = flaw === "cut" ? next(bytes.length) : bytes.length;
+  return new Uint8Array(bytes.slice(0, cut));
+}
