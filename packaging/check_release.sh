@@ -16,6 +16,10 @@
 #   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
 #                     with npm install -g into an empty prefix, the cases
 #                     against its kelpwyn command, and its API imported
+#   web               at most 256 KiB; opened from disk in headless Chromium,
+#                     the page's tests (web/test/page.test.js: every example
+#                     and fixture in every form against the static x86_64
+#                     program)
 # Needs root (chroot, dpkg -i, mounting the full-disk cases' tmpfs).
 #
 # usage: packaging/check_release.sh OUTDIR
@@ -29,6 +33,7 @@ run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
 max_npm_bytes=$((64 * 1024))
 max_wasm_bytes=$((32 * 1024))
+max_page_bytes=$((256 * 1024))
 
 work=$(mktemp -d)
 installed_here=0
@@ -101,6 +106,8 @@ for name in $(platform_names release static-musl); do
   jail=$work/$name-root
   mkdir -p "$jail"
   cp "$unpacked/kelpwyn" "$jail/kelpwyn"
+  # The program that the page's results are compared with.
+  native_program=$unpacked/kelpwyn
   cases "$name static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
     --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
 done
@@ -178,6 +185,25 @@ for name in $(platform_names release npm); do
   else
     sed 's/^/   /' "$work/npm.log"
     fail "$name: npm install -g of $tarball"
+  fi
+done
+
+# web: the page as downloaded, opened from disk.
+for name in $(platform_names release web); do
+  html=$out/$(platform_artifact "$name" "$version")
+  machine "$name" "$html"
+  size=$(stat -c %s "$html")
+  echo "   $name page: $size bytes"
+  check "$name: the page at most 256 KiB" test "$size" -le "$max_page_bytes"
+  echo "-- the page's tests, in headless Chromium"
+  KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native_program \
+    KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \
+    >"$work/page.log" 2>&1
+  status=$?
+  grep -E '^# (tests|pass|fail)|^not ok' "$work/page.log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then pass "$name: the page's tests"; else
+    sed 's/^/   /' "$work/page.log" | tail -n 40
+    fail "$name: the page's tests"
   fi
 done
 

@@ -8,6 +8,7 @@
 #                              build, as Debian packages it
 #   npm                        kelpwyn-VERSION.tgz, the WebAssembly build's npm
 #                              package (Emscripten, packaging/pack_npm.sh)
+#   web                        kelpwyn-VERSION-web.html, the page, one file
 # Each archive holds one folder (its name without the extension) with the
 # program, README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on
 # Windows). The release is reproducible: every time and owner comes from the
@@ -129,12 +130,19 @@ chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
 touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
 dpkg-deb --root-owner-group -Zxz --build "$deb_root" "$out/kelpwyn_${version}_$arch.deb" >/dev/null
 
-# npm: the WebAssembly build's package.
+# npm and web: the WebAssembly build's package and page, from one build.
+wasm_build=$work/build-wasm
+if [ -n "$(platform_names release npm)$(platform_names release web)" ]; then
+  emcmake cmake -S "$src" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release \
+    -DKELPWYN_BUILD_TESTS=OFF >"$work/wasm.log"
+  cmake --build "$wasm_build" -j >>"$work/wasm.log"
+fi
 for name in $(platform_names release npm); do
-  emcmake cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release \
-    -DKELPWYN_BUILD_TESTS=OFF >"$work/$name.log"
-  cmake --build "$work/build-$name" -j >>"$work/$name.log"
-  "$src/packaging/pack_npm.sh" "$work/build-$name/wasm/package" "$out" >/dev/null
+  "$src/packaging/pack_npm.sh" "$wasm_build/wasm/package" "$out" >/dev/null
+done
+for name in $(platform_names release web); do
+  cp "$wasm_build/web/kelpwyn-web.html" "$out/$(platform_artifact "$name" "$version")"
+  chmod 0644 "$out/$(platform_artifact "$name" "$version")"
 done
 
 artifacts=()

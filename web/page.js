@@ -1,0 +1,216 @@
+// The page: files in, for each one the command's result in the chosen form,
+// a download of exactly the command's destination bytes, and a view of the
+// effect. Every byte and message comes from convert(); the page converts
+// nothing itself.
+import { loadConverter } from "../wasm/convert.js";
+import { decodeEffect, hexByte, noteName } from "./effect_view.js";
+
+const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
+const SVG = "http://www.w3.org/2000/svg";
+
+let convert = null;
+let chosen = []; // [{ name, bytes }], in the order they were given
+let links = []; // the blob: URLs of the shown downloads, revoked on each render
+
+function element(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  node.append(...children);
+  return node;
+}
+
+function svgElement(tag, attributes) {
+  const node = document.createElementNS(SVG, tag);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
+  return node;
+}
+
+function currentForm() {
+  return document.querySelector('input[name="form"]:checked').value;
+}
+
+/** The download's name: the file's name without .ins, and the form's extension. */
+export function downloadName(fileName, form) {
+  return `${fileName.replace(/\.ins$/i, "")}.${EXTENSIONS[form]}`;
+}
+
+function headerView(header) {
+  const items = [
+    ["Pulse", header.pulse],
+    ["Parameter 1", header.param0],
+    ["Parameter 2", header.param1],
+  ];
+  return element(
+    "dl",
+    { class: "header-bytes mono" },
+    ...items.map(([label, value]) => element("div", {}, element("dt", {}, label), element("dd", {}, hexByte(value)))),
+  );
+}
+
+function stepsView(steps) {
+  const body = element("tbody");
+  steps.forEach(({ note, waveform }, index) => {
+    body.append(
+      element(
+        "tr",
+        {},
+        element("td", { class: "num" }, String(index + 1)),
+        element("td", { class: "mono" }, noteName(note)),
+        element("td", { class: "mono" }, hexByte(note)),
+        element("td", { class: "mono" }, waveform === null ? "" : hexByte(waveform)),
+      ),
+    );
+  });
+  const caption = element("caption", { class: "visually-hidden" }, "Steps of the effect");
+  const head = element(
+    "thead",
+    {},
+    element("tr", {}, ...["Step", "Note", "Hex", "Waveform"].map((t) => element("th", { scope: "col" }, t))),
+  );
+  return element("div", { class: "steps-wrap", tabindex: "0", role: "region", "aria-label": "Steps" }, element("table", {}, caption, head, body));
+}
+
+function plotView(steps, stopped) {
+  const width = 640;
+  const height = 160;
+  const pad = 8;
+  const notes = steps.map((s) => s.note);
+  // At least an octave high, around the notes that are there.
+  const middle = notes.length === 0 ? 0xa0 : (Math.min(...notes) + Math.max(...notes)) / 2;
+  const low = Math.min(...notes, middle - 6);
+  const high = Math.max(...notes, middle + 6);
+  const columns = Math.max(steps.length + (stopped ? 1 : 0), 2);
+  const x = (i) => pad + (i * (width - 2 * pad)) / (columns - 1);
+  const y = (note) => height - pad - ((note - low) * (height - 2 * pad)) / (high - low);
+  const label = steps.length === 0
+    ? "Plot of the notes: no step was written"
+    : `Plot of the notes over ${steps.length} steps, from ${noteName(Math.min(...notes))} to ${noteName(Math.max(...notes))}`;
+  const svg = svgElement("svg", { class: "plot", viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": label, preserveAspectRatio: "none" });
+  svg.append(svgElement("line", { class: "axis", x1: pad, y1: height - pad, x2: width - pad, y2: height - pad }));
+  if (steps.length > 0) {
+    svg.append(svgElement("polyline", { points: steps.map((s, i) => `${x(i)},${y(s.note)}`).join(" ") }));
+    if (steps.length <= 64) steps.forEach((s, i) => svg.append(svgElement("circle", { cx: x(i), cy: y(s.note), r: 3 })));
+  }
+  if (stopped) {
+    const at = x(steps.length);
+    svg.append(svgElement("line", { class: "stop", x1: at, y1: pad, x2: at, y2: height - pad }));
+  }
+  return svg;
+}
+
+/** Where and why the stream stopped, from the command's message. */
+function stopOf(result, decoded) {
+  if (result.status === 0) return null;
+  const why = result.message.trim().replace(/^ERROR: /, "");
+  if (!decoded.ended && result.output.length <= 255) {
+    return { step: decoded.steps.length + 1, text: `Stopped at step ${decoded.steps.length + 1}: ${why}.` };
+  }
+  return { step: null, text: `All ${result.output.length} bytes were written, then refused: ${why}.` };
+}
+
+function effectView(result) {
+  // The view always reads the binary form: the bytes themselves.
+  const decoded = decodeEffect(result.output);
+  const stop = stopOf(result, decoded);
+  const view = element("div", { class: "effect" }, element("h4", {}, "What the effect holds"));
+  if (decoded.header === null) return view;
+  view.append(headerView(decoded.header), plotView(decoded.steps, stop !== null && stop.step !== null));
+  if (stop !== null) view.append(element("p", { class: "stop" }, stop.text));
+  view.append(stepsView(decoded.steps));
+  return view;
+}
+
+function resultView({ name, bytes }, form, index) {
+  const result = convert(bytes, form);
+  const section = element("article", { class: "result", "aria-labelledby": `result-${index}` }, element("h3", { id: `result-${index}` }, name));
+  if (result.message !== "") {
+    section.append(element("p", { class: "message", role: "alert" }, result.message.trimEnd()));
+  }
+  if (result.status === 0) {
+    const output = element("div", { class: "output" });
+    if (form !== "binary") {
+      const text = new TextDecoder().decode(result.output);
+      const pre = element("pre", { tabindex: "0", "aria-label": `${EXTENSIONS[form] === "s" ? "Assembler source" : "Hex list"} of ${name}` }, text);
+      const copy = element("button", { type: "button" }, "Copy");
+      copy.addEventListener("click", async () => {
+        try {
+          await navigator.clipboard.writeText(text);
+          copy.textContent = "Copied";
+        } catch {
+          copy.textContent = "Copy failed: select the text instead";
+        }
+      });
+      output.append(pre, element("div", { class: "actions" }, copy, downloadLink(result.output, name, form)));
+    } else {
+      output.append(element("div", { class: "actions" }, downloadLink(result.output, name, form)));
+    }
+    section.append(output);
+  }
+  if (result.output !== null) {
+    section.append(effectView(form === "binary" ? result : convert(bytes, "binary")));
+  }
+  return section;
+}
+
+function downloadLink(bytes, name, form) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  links.push(url);
+  const file = downloadName(name, form);
+  return element("a", { href: url, download: file }, `Download ${file}`);
+}
+
+function render() {
+  for (const url of links) URL.revokeObjectURL(url);
+  links = [];
+  const results = document.getElementById("results");
+  const form = currentForm();
+  results.replaceChildren(...chosen.map((file, index) => resultView(file, form, index)));
+}
+
+async function take(files) {
+  chosen = await Promise.all(
+    Array.from(files, async (file) => ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })),
+  );
+  render();
+  document.getElementById("status").textContent =
+    `${chosen.length} file${chosen.length === 1 ? "" : "s"} converted as ${currentForm()}.`;
+}
+
+function start() {
+  const input = document.getElementById("files");
+  input.addEventListener("change", () => take(input.files));
+  for (const radio of document.querySelectorAll('input[name="form"]')) {
+    radio.addEventListener("change", () => {
+      if (convert !== null) render();
+    });
+  }
+  const zone = document.getElementById("drop-zone");
+  zone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    zone.classList.add("over");
+  });
+  zone.addEventListener("dragleave", () => zone.classList.remove("over"));
+  zone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    zone.classList.remove("over");
+    if (convert !== null) take(event.dataTransfer.files);
+  });
+}
+
+// The module is compiled from bytes inlined in this page: nothing is fetched.
+const ready = loadConverter(createKelpwynModule, { wasmBinary: KELPWYN_WASM }).then((loaded) => {
+  convert = loaded;
+  document.getElementById("status").textContent = "Ready: choose or drop instrument files.";
+  const input = document.getElementById("files");
+  if (input.files.length > 0) take(input.files);
+});
+
+window.kelpwyn = Object.freeze({
+  ready,
+  convert(source, form) {
+    if (convert === null) throw new Error("the converter is not loaded yet: await kelpwyn.ready");
+    return convert(source, form);
+  },
+});
+
+start();

@@ -1,0 +1,72 @@
+// The page's view of an effect against the converter: decoding the bytes
+// that convert() wrote gives back exactly those bytes, for every example,
+// every fixture and random instruments, and holds what the stream can hold.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { decodeEffect, encodeDecoded, noteName, hexByte } from "../effect_view.js";
+import { instrumentFiles, randomInstrument, required } from "../../wasm/test/conversions.js";
+
+const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
+
+// A revision-2 instrument with params 01 02, no pulse rows and these wave rows.
+function instrument(rows) {
+  const name = new Array(16).fill(0x20);
+  return new Uint8Array([
+    ...Buffer.from("BRW2"), 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, ...name,
+    rows.length, ...rows.map((r) => r[0]), ...rows.map((r) => r[1]), 0, 0,
+  ]);
+}
+
+function checkDecoding(bytes, label) {
+  const result = convert(bytes, "binary");
+  if (result.output === null) return null;
+  const decoded = decodeEffect(result.output);
+  assert.deepEqual(encodeDecoded(decoded), result.output, `${label}: decodes to its own bytes`);
+  if (result.status === 0) assert.ok(decoded.ended, `${label}: a good stream ends with its marker`);
+  let last = null;
+  decoded.steps.forEach(({ note, waveform }, i) => {
+    assert.ok(note >= 0x8c, `${label}: step ${i + 1} holds a note`);
+    if (i === 0) assert.notEqual(waveform, null, `${label}: the first step writes its waveform`);
+    if (waveform !== null) {
+      assert.ok(waveform <= 0x81, `${label}: step ${i + 1}'s waveform`);
+      assert.notEqual(waveform, last, `${label}: a waveform is written only when it changes`);
+      last = waveform;
+    }
+  });
+  return decoded;
+}
+
+test("decoding gives back the converter's bytes: examples, fixtures, random instruments", () => {
+  for (const [name, bytes] of instrumentFiles()) checkDecoding(bytes, name);
+  for (let seed = 1; seed <= 400; seed++) checkDecoding(randomInstrument(seed), `seed ${seed}`);
+});
+
+test("the steps are the wave rows as the converter wrote them", () => {
+  const lead = Object.fromEntries(instrumentFiles())["lead.ins"];
+  assert.deepEqual(checkDecoding(lead, "lead.ins"), {
+    header: { pulse: 0x08, param0: 0x09, param1: 0x00 },
+    steps: [{ note: 0xdf, waveform: 0x81 }, { note: 0xa0, waveform: 0x41 }, { note: 0xa0, waveform: null }],
+    ended: true,
+  });
+  // Waveform 0 is written once, after the first note; the next 0 ends the stream.
+  assert.deepEqual(checkDecoding(instrument([[0x00, 0x90], [0x00, 0x91], [0xff, 0]]), "waveform 0"), {
+    header: { pulse: 0, param0: 1, param1: 2 },
+    steps: [{ note: 0x90, waveform: 0 }, { note: 0x91, waveform: null }],
+    ended: true,
+  });
+  // A waveform that comes back after another is written again.
+  const back = checkDecoding(instrument([[0x11, 0x90], [0x21, 0x91], [0x11, 0x92], [0xff, 0]]), "back");
+  assert.deepEqual(back.steps.map((s) => s.waveform), [0x11, 0x21, 0x11]);
+  // A bad row: the steps before it, and no end marker.
+  const bad = checkDecoding(instrument([[0x41, 0xa0], [0x41, 0x20], [0xff, 0]]), "bad note");
+  assert.deepEqual(bad, { header: { pulse: 0, param0: 1, param1: 2 }, steps: [{ note: 0xa0, waveform: 0x41 }], ended: false });
+  const first = checkDecoding(instrument([[0x41, 0x10]]), "bad first row");
+  assert.deepEqual(first.steps, []);
+});
+
+test("notes are named from $8C = C-1, twelve semitones an octave", () => {
+  const names = [[0x8c, "C-1"], [0x8d, "C#1"], [0x97, "B-1"], [0x98, "C-2"], [0xa0, "G#2"], [0xdf, "B-7"], [0xff, "G-10"]];
+  for (const [note, name] of names) assert.equal(noteName(note), name, hexByte(note));
+  assert.equal(hexByte(0x0a), "$0A");
+});

@@ -1,0 +1,219 @@
+// The released page in headless Chromium, used as a person uses it: files
+// picked through its file input, forms switched with its radios, each
+// download link's file downloaded and compared with the native program's
+// destination for the same file and form, each failure's message read.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { launchBrowser } from "./browser.js";
+import {
+  FORM_OPTIONS,
+  instrumentFiles,
+  nativeConversion,
+  required,
+  sourcePath,
+} from "../../wasm/test/conversions.js";
+
+const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
+const native = required("KELPWYN_NATIVE");
+const screenshots = required("KELPWYN_SCREENSHOTS");
+const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
+const files = instrumentFiles();
+const paths = files.map(([name]) =>
+  existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),
+);
+
+let browser;
+let page;
+let downloads;
+const requests = [];
+
+before(async () => {
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  downloads = mkdtempSync(join(tmpdir(), "kelpwyn-downloads-"));
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.kelpwyn.ready);
+  const input = await page.$("#files");
+  await input.uploadFile(...paths);
+  await page.waitForFunction((count) => document.querySelectorAll("article.result").length === count, {}, files.length);
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(downloads, { recursive: true, force: true });
+});
+
+async function chooseForm(form) {
+  await page.click(`input[name="form"][value="${form}"]`);
+  await page.waitForFunction(
+    (f) => document.querySelector('input[name="form"]:checked').value === f,
+    {},
+    form,
+  );
+}
+
+/** What the page shows for each file: name, message, the link's name. */
+function shown() {
+  return page.$$eval("article.result", (articles) =>
+    articles.map((article) => ({
+      name: article.querySelector("h3").textContent,
+      message: article.querySelector(".message")?.textContent ?? "",
+      download: article.querySelector("a[download]")?.getAttribute("download") ?? null,
+      links: article.querySelectorAll("a").length,
+      text: article.querySelector("pre")?.textContent ?? null,
+    })),
+  );
+}
+
+async function download(articleIndex, name) {
+  const target = join(downloads, name);
+  rmSync(target, { force: true });
+  const articles = await page.$$("article.result");
+  await (await articles[articleIndex].$("a[download]")).click();
+  for (let waited = 0; waited < 10000; waited += 25) {
+    // Chromium writes a .crdownload first and renames it when done.
+    if (existsSync(target) && !readdirSync(downloads).some((f) => f.endsWith(".crdownload"))) {
+      return new Uint8Array(readFileSync(target));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  assert.fail(`${name} was not downloaded`);
+}
+
+test("every example and fixture, in every form, downloads the command's bytes or shows its message", async () => {
+  for (const form of ["hexlist", "binary", "assembler"]) {
+    await chooseForm(form);
+    const results = await shown();
+    assert.deepEqual(results.map((r) => r.name), files.map(([name]) => name));
+    for (const [index, [name, bytes]] of files.entries()) {
+      const expected = nativeConversion(native, bytes, form);
+      const result = results[index];
+      const label = `${name} ${form}`;
+      if (expected.status === 0) {
+        assert.equal(result.message, "", label);
+        const fileName = `${name.replace(/\.ins$/, "")}.${EXTENSIONS[form]}`;
+        assert.equal(result.download, fileName, label);
+        assert.deepEqual(await download(index, fileName), expected.output, label);
+        if (form !== "binary") assert.equal(result.text, Buffer.from(expected.output).toString("latin1"), label);
+      } else {
+        assert.equal(result.message, expected.message.trimEnd(), label);
+        assert.equal(result.download, null, `${label}: no download after a failure`);
+        assert.equal(result.links, 0, label);
+      }
+    }
+  }
+});
+
+test("window.kelpwyn.convert gives the package's results", async () => {
+  const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
+  for (const [name, bytes] of files) {
+    for (const form of Object.keys(FORM_OPTIONS)) {
+      const inPage = await page.evaluate(
+        (source, f) => {
+          const r = window.kelpwyn.convert(new Uint8Array(source), f);
+          return { ...r, output: r.output === null ? null : Array.from(r.output) };
+        },
+        Array.from(bytes),
+        form,
+      );
+      const got = convert(bytes, form);
+      assert.deepEqual(inPage, { ...got, output: got.output === null ? null : Array.from(got.output) }, `${name} ${form}`);
+    }
+  }
+  const thrown = await page.evaluate(() => {
+    try {
+      window.kelpwyn.convert("BRW2");
+      return null;
+    } catch (error) {
+      return error.name;
+    }
+  });
+  assert.equal(thrown, "TypeError");
+});
+
+test("the view shows the steps, and where and why a failed conversion stopped", async () => {
+  await chooseForm("assembler");
+  const views = await page.$$eval("article.result", (articles) =>
+    articles.map((a) => ({
+      name: a.querySelector("h3").textContent,
+      header: a.querySelector(".header-bytes")?.textContent ?? null,
+      rows: Array.from(a.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
+      stop: a.querySelector("p.stop")?.textContent ?? null,
+      plot: a.querySelector("svg.plot")?.getAttribute("aria-label") ?? null,
+    })),
+  );
+  const byName = Object.fromEntries(views.map((v) => [v.name, v]));
+  assert.equal(byName["lead.ins"].header, "Pulse$08Parameter 1$09Parameter 2$00");
+  assert.deepEqual(byName["lead.ins"].rows, [
+    ["1", "B-7", "$DF", "$81"],
+    ["2", "G#2", "$A0", "$41"],
+    ["3", "G#2", "$A0", ""],
+  ]);
+  assert.match(byName["lead.ins"].plot, /over 3 steps, from G#2 to B-7/);
+  assert.equal(byName["lead.ins"].stop, null);
+  assert.deepEqual(byName["bad_waveform.ins"].rows, [["1", "G#2", "$A0", "$41"]]);
+  assert.equal(byName["bad_waveform.ins"].stop, "Stopped at step 2: Waveform greater than $81 found.");
+  assert.equal(byName["too_long.ins"].rows.length, 251);
+  assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused: Sound effect exceeds 255 bytes.");
+});
+
+test("the page makes no request but for itself", () => {
+  const others = requests.filter((url) => url !== pageUrl && !/^(data|blob):/.test(url));
+  assert.deepEqual(others, []);
+});
+
+test("the keyboard alone switches forms, and every control has a name", async () => {
+  await chooseForm("assembler");
+  await page.focus('input[name="form"][value="assembler"]');
+  await page.keyboard.press("ArrowDown");
+  const state = await page.evaluate(() => ({
+    form: document.querySelector('input[name="form"]:checked').value,
+    link: document.querySelector("article.result a[download]").getAttribute("download"),
+    unnamed: Array.from(document.querySelectorAll("input, button, a, select")).filter(
+      (control) => control.labels?.length === 0 && !control.getAttribute("aria-label") && control.textContent.trim() === "",
+    ).length,
+  }));
+  assert.equal(state.form, "hexlist");
+  assert.match(state.link, /\.h$/);
+  assert.equal(state.unnamed, 0);
+});
+
+test("readable at 360 px without sideways scrolling, in light and dark", async () => {
+  mkdirSync(screenshots, { recursive: true });
+  await page.setViewport({ width: 360, height: 800 });
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(width <= 360, `${scheme}: the page is ${width} px wide`);
+  }
+  const backgrounds = [];
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    backgrounds.push(await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
+  }
+  assert.notEqual(backgrounds[0], backgrounds[1], "the page follows the system's scheme");
+});
+
+test("screenshots of a good and a failed conversion", async () => {
+  mkdirSync(screenshots, { recursive: true });
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await page.setViewport({ width: 900, height: 900 });
+  await chooseForm("assembler");
+  const input = await page.$("#files");
+  await input.uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/harsh_noise.ins"));
+  await page.waitForFunction(() => document.querySelectorAll("article.result").length === 2);
+  const articles = await page.$$("article.result");
+  await articles[0].screenshot({ path: join(screenshots, "good.png") });
+  await articles[1].screenshot({ path: join(screenshots, "failed.png") });
+  await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
+  assert.ok(existsSync(join(screenshots, "good.png")) && existsSync(join(screenshots, "failed.png")));
+});
