@@ -1,42 +1,52 @@
 #!/usr/bin/env bash
 # Measures whole runs on the ~250-row example, one per output form, for the
-# default dynamic build and for the static musl build of the release, beside
-# /bin/true (loader and C runtime start-up alone) and cp of the same file:
-# instructions with callgrind, which repeat exactly on a busy machine, and
-# peak resident memory with GNU time (%M, the largest of several runs, since
-# it moves with address-space layout).
+# default dynamic build, for the Debian package's build (the same sources
+# with Debian's build flags, packaging/debian/build_flags.sh) and for the
+# static musl build of the release, beside /bin/true (loader and C runtime
+# start-up alone) and cp of the same file: instructions with callgrind,
+# which repeat exactly on a busy machine, and peak resident memory with GNU
+# time (%M, the largest of several runs, since it moves with address-space
+# layout).
 #
-# Every run gets the same environment, set below: glibc's start-up reads the
-# whole environment, so /bin/true's count and the dynamic build's grow with
-# its size (about 13 instructions a byte) while the static build's does not,
-# and an inherited one would make the ratios depend on who runs the script.
+# Every run gets the same environment, set below, and the budget is defined
+# in it: glibc's start-up reads the whole environment, so /bin/true's count
+# and the dynamic builds' grow with its size (about 14 instructions a byte)
+# while the static build's does not, and an inherited one would make the
+# ratios depend on who runs the script.
 #
 # Then checks the budget, and exits 1 when it is broken:
-#   dynamic build  each form at most 1.30 x /bin/true, at most 1,400 KiB
-#   static build   each form at most 0.30 x /bin/true
+#   dynamic and package builds  each form at most 1.30 x /bin/true, at
+#                               most 1,400 KiB
+#   static build                each form at most 0.30 x /bin/true
 #
-# usage: bench/measure_runs.sh [DYNAMIC_BUILD STATIC_BUILD]
-#   (default: build-release and build-musl, configured and built here)
+# usage: bench/measure_runs.sh [DYNAMIC_BUILD PACKAGE_BUILD STATIC_BUILD]
+#   (default: build-release, build-package and build-musl, configured and
+#   built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -eq 0 ]; then
-  set -- build-release build-musl
+  set -- build-release build-package build-musl
+  . packaging/debian/build_flags.sh
   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKELPWYN_BUILD_TESTS=OFF \
     -DKELPWYN_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build build-release -j >/dev/null
+  cmake -S . -B build-package "${debian_cmake_args[@]}" -DKELPWYN_BUILD_TESTS=OFF \
+    -DKELPWYN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-package -j >/dev/null
   cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/musl-x86_64.cmake >/dev/null
   cmake --build build-musl -j >/dev/null
 fi
 dynamic=$(realpath "$1")/kelpwyn
-static=$(realpath "$2")/kelpwyn
+package=$(realpath "$2")/kelpwyn
+static=$(realpath "$3")/kelpwyn
 example=$PWD/examples/long_arpeggio.ins
 rss_runs=20
 max_dynamic_ratio=1.30
 max_static_ratio=0.30
 max_rss_kib=1400
 
-# A desktop user's terminal: 44 variables, 1,378 bytes.
+# A desktop user's terminal: 40 variables, 1,378 bytes.
 measure_env=(
   HOME=/home/user USER=user LOGNAME=user SHELL=/bin/bash
   PATH=/home/user/.local/bin:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/games:/usr/local/games
@@ -79,18 +89,24 @@ peak_rss_kib() {
 # that each row is held to, or none.
 names=("/bin/true" "cp"
   "dynamic (assembler source)" "dynamic -c (hex list)" "dynamic -b (binary)"
+  "package (assembler source)" "package -c (hex list)" "package -b (binary)"
   "static (assembler source)" "static -c (hex list)" "static -b (binary)")
 command_0=(/bin/true)
 command_1=(cp "$example" "$scratch/copy")
 command_2=("$dynamic" "$example" "$scratch/out.s")
 command_3=("$dynamic" "$example" "$scratch/out.h" -c)
 command_4=("$dynamic" "$example" "$scratch/out.bin" -b)
-command_5=("$static" "$example" "$scratch/out.s")
-command_6=("$static" "$example" "$scratch/out.h" -c)
-command_7=("$static" "$example" "$scratch/out.bin" -b)
+command_5=("$package" "$example" "$scratch/out.s")
+command_6=("$package" "$example" "$scratch/out.h" -c)
+command_7=("$package" "$example" "$scratch/out.bin" -b)
+command_8=("$static" "$example" "$scratch/out.s")
+command_9=("$static" "$example" "$scratch/out.h" -c)
+command_10=("$static" "$example" "$scratch/out.bin" -b)
 ratio_budget=("" "" "$max_dynamic_ratio" "$max_dynamic_ratio" "$max_dynamic_ratio"
+  "$max_dynamic_ratio" "$max_dynamic_ratio" "$max_dynamic_ratio"
   "$max_static_ratio" "$max_static_ratio" "$max_static_ratio")
-rss_budget=("" "" "$max_rss_kib" "$max_rss_kib" "$max_rss_kib" "" "" "")
+rss_budget=("" "" "$max_rss_kib" "$max_rss_kib" "$max_rss_kib"
+  "$max_rss_kib" "$max_rss_kib" "$max_rss_kib" "" "" "")
 
 floor=
 failed=0
@@ -115,7 +131,7 @@ done
 
 echo
 echo "machine: $(nproc) cores, $(uname -m), $(. /etc/os-release && echo "$PRETTY_NAME"), glibc $(ldd --version | head -n 1 | sed 's/.* //'); example: examples/long_arpeggio.ins"
-budget="dynamic at most ${max_dynamic_ratio} x /bin/true and ${max_rss_kib} KiB, static at most ${max_static_ratio} x /bin/true"
+budget="dynamic and package at most ${max_dynamic_ratio} x /bin/true and ${max_rss_kib} KiB, static at most ${max_static_ratio} x /bin/true, in the environment above"
 if [ "$failed" -ne 0 ]; then
   echo "budget: BROKEN ($budget)"
   exit 1

@@ -19,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 . "$src/packaging/platforms.sh"
+. "$src/packaging/debian/build_flags.sh"
 out=$(realpath -m "${1:-dist}")
 version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
@@ -47,13 +48,17 @@ normalise() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
+# The manual page, dated from the commit that the release is made from.
+manual="$work/kelpwyn.1"
+sed "1s/^\(\.TH KELPWYN 1\) [0-9-]*/\1 $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)/" \
+  "$src/doc/kelpwyn.1" >"$manual"
+
 # stage FOLDER EXECUTABLE STRIP: the program, README.md, LICENSE, kelpwyn.1.
 stage() {
   local folder=$work/stage/$1
   mkdir -p "$folder"
   "$3" -o "$folder/$(basename "$2")" "$2"
-  cp "$src/README.md" "$src/LICENSE" "$folder/"
-  cp "$src/doc/kelpwyn.1" "$folder/"
+  cp "$src/README.md" "$src/LICENSE" "$manual" "$folder/"
 }
 
 tarball() {
@@ -97,21 +102,24 @@ build "$windows" -DCMAKE_TOOLCHAIN_FILE="$src/$(platform_field "$windows" toolch
 folder=$work/stage/$name
 mkdir -p "$folder"
 "$(platform_field "$windows" strip)" -o "$folder/kelpwyn.exe" "$work/build-$windows/kelpwyn.exe"
-groff -t -man -Tascii -P -cbou "$src/doc/kelpwyn.1" >"$work/kelpwyn.txt"
+# Plain text has no type faces to carry meaning and reads badly hyphenated:
+# the page says everything in words, and HY=0 turns hyphenation off.
+groff -t -man -Tascii -P -cbou -rHY=0 "$manual" >"$work/kelpwyn.txt"
 for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
   sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
 done
 normalise "$folder"
 (cd "$work/stage" && find "$name" -type f | sort | zip -q -X -9 -D "$out/$name.zip" -@)
 
-# Debian: the default dynamic build, installed as Debian lays out a package.
-build deb
+# Debian: the default dynamic build with Debian's build flags, installed as
+# Debian lays out a package.
+build deb "${debian_cmake_args[@]}"
 deb_root=$work/deb
 mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
   "$deb_root/usr/share/doc/kelpwyn"
 strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
   "$work/build-deb/kelpwyn"
-gzip -9n <"$src/doc/kelpwyn.1" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
+gzip -9n <"$manual" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
 cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
 gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
 # dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
@@ -122,8 +130,13 @@ depends=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" 
 arch=$(dpkg --print-architecture)
 normalise "$deb_root"
 chmod 0755 "$deb_root/usr/bin/kelpwyn"
+# Installed-Size as dpkg-gencontrol computes it, in KiB: each file rounded
+# up to a whole KiB, and 1 for each folder.
+installed_size=$(find "$deb_root" -path "$deb_root/DEBIAN" -prune -o \( -type f -printf '%s\n' \) \
+  -o \( ! -type f -printf 'folder\n' \) | awk '$1 == "folder" { kib += 1; next }
+  { kib += int(($1 + 1023) / 1024) } END { print kib }')
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-  -e "s/@INSTALLED_SIZE@/$(du -sk --exclude=DEBIAN "$deb_root" | cut -f1)/" \
+  -e "s/@INSTALLED_SIZE@/$installed_size/" \
   "$src/packaging/debian/control.in" >"$deb_root/DEBIAN/control"
 (cd "$deb_root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
 chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"

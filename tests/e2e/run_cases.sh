@@ -134,7 +134,10 @@ content_of() {
 
 run_case() {
   [ -z "$case_name" ] && return
-  if [ -n "$only" ] && [[ "$case_name" != *"$only"* ]]; then return; fi
+  if [ -n "$only" ] && [[ "$case_name" != *"$only"* ]]; then
+    rm -rf "$case_dir"
+    return
+  fi
   for need in "${case_needs[@]}"; do
     if [[ "$without" == *" $need "* ]]; then
       rm -rf "$case_dir"
