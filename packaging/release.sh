@@ -113,7 +113,10 @@ normalise "$folder"
 
 # Debian: the default dynamic build with Debian's build flags, installed as
 # Debian lays out a package.
-build deb "${debian_cmake_args[@]}"
+# The build folder's path is mapped away: with it, the debug information
+# that -g leaves, and so the build ID that strip keeps, would differ from
+# one run to the next.
+build deb "${debian_cmake_args[@]}" "-DCMAKE_CXX_FLAGS=$debian_cxxflags -ffile-prefix-map=$work=."
 deb_root=$work/deb
 mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
   "$deb_root/usr/share/doc/kelpwyn"

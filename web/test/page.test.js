@@ -185,6 +185,11 @@ test("the keyboard alone switches forms, and every control has a name", async ()
   assert.equal(state.form, "hexlist");
   assert.match(state.link, /\.h$/);
   assert.equal(state.unnamed, 0);
+  // The Copy button, pressed from the keyboard, puts the text on the clipboard.
+  await page.bringToFront();
+  await page.focus("article.result button");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("article.result button").textContent === "Copied");
 });
 
 test("readable at 360 px without sideways scrolling, in light and dark", async () => {
