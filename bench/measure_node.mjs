@@ -14,6 +14,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { median, reportBudget } from "./budget.mjs";
 
 const maxCommandRatio = 1.3;
 const maxCallMs = 0.05;
@@ -24,7 +25,6 @@ const callsPerBatch = 2000;
 
 const packageDir = resolve(process.argv[2] ?? "");
 const example = fileURLToPath(new URL("../examples/long_arpeggio.ins", import.meta.url));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const work = mkdtempSync(join(tmpdir(), "kelpwyn-bench-"));
 try {
@@ -64,19 +64,22 @@ try {
   }
   const callMs = median(perCall);
 
-  const over = [];
   console.log(`node, empty script      median ${median(emptyMs).toFixed(1)} ms`);
   console.log(`kelpwyn command         median ${median(commandMs).toFixed(1)} ms`);
-  console.log(`command / empty script  median of ${pairs} pairs ${ratio.toFixed(3)} (budget ${maxCommandRatio})`);
-  console.log(`convert(), assembler    median ${(callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)`);
-  if (ratio > maxCommandRatio) over.push("the command's run");
-  if (callMs > maxCallMs) over.push("convert()");
-  if (over.length > 0) {
-    console.log(`over budget: ${over.join(", ")}`);
-    process.exitCode = 1;
-  } else {
-    console.log("node: within budget");
-  }
+  reportBudget("node", [
+    {
+      label: "command / empty script",
+      value: ratio,
+      max: maxCommandRatio,
+      shown: `median of ${pairs} pairs ${ratio.toFixed(3)} (budget ${maxCommandRatio})`,
+    },
+    {
+      label: "convert(), assembler",
+      value: callMs,
+      max: maxCallMs,
+      shown: `median ${(callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)`,
+    },
+  ]);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

@@ -12,6 +12,7 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launchBrowser } from "../web/test/browser.js";
+import { median, reportBudget } from "./budget.mjs";
 
 const maxReadyMs = 300;
 const maxCallMs = 0.05;
@@ -21,7 +22,6 @@ const callsPerBatch = 2000;
 
 const pageUrl = pathToFileURL(resolve(process.argv[2] ?? "")).href;
 const example = [...readFileSync(fileURLToPath(new URL("../examples/long_arpeggio.ins", import.meta.url)))];
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const browser = await launchBrowser();
 try {
@@ -55,17 +55,20 @@ try {
   );
   const ready = median(readyMs);
   const callMs = median(perCall);
-  console.log(`page, load to ready     median of ${loads} loads ${ready.toFixed(1)} ms (budget ${maxReadyMs} ms)`);
-  console.log(`convert() in the page   median ${(callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)`);
-  const over = [];
-  if (ready > maxReadyMs) over.push("load to ready");
-  if (callMs > maxCallMs) over.push("convert()");
-  if (over.length > 0) {
-    console.log(`over budget: ${over.join(", ")}`);
-    process.exitCode = 1;
-  } else {
-    console.log("page: within budget");
-  }
+  reportBudget("page", [
+    {
+      label: "page, load to ready",
+      value: ready,
+      max: maxReadyMs,
+      shown: `median of ${loads} loads ${ready.toFixed(1)} ms (budget ${maxReadyMs} ms)`,
+    },
+    {
+      label: "convert() in the page",
+      value: callMs,
+      max: maxCallMs,
+      shown: `median ${(callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)`,
+    },
+  ]);
 } finally {
   await browser.close();
 }
