@@ -6,6 +6,7 @@ import { loadConverter } from "../wasm/convert.js";
 import { decodeEffect, hexByte, noteName } from "./effect_view.js";
 
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
+const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
 const SVG = "http://www.w3.org/2000/svg";
 
 let convert = null;
@@ -30,7 +31,7 @@ function currentForm() {
 }
 
 /** The download's name: the file's name without .ins, and the form's extension. */
-export function downloadName(fileName, form) {
+function downloadName(fileName, form) {
   return `${fileName.replace(/\.ins$/i, "")}.${EXTENSIONS[form]}`;
 }
 
@@ -130,7 +131,7 @@ function resultView({ name, bytes }, form, index) {
     const output = element("div", { class: "output" });
     if (form !== "binary") {
       const text = new TextDecoder().decode(result.output);
-      const pre = element("pre", { tabindex: "0", "aria-label": `${EXTENSIONS[form] === "s" ? "Assembler source" : "Hex list"} of ${name}` }, text);
+      const pre = element("pre", { tabindex: "0", "aria-label": `${TEXT_LABELS[form]} of ${name}` }, text);
       const copy = element("button", { type: "button" }, "Copy");
       copy.addEventListener("click", async () => {
         try {
