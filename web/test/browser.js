@@ -20,7 +20,8 @@ function findChromium() {
   throw new Error("no Chromium found: install it (Debian: chromium) or set KELPWYN_CHROMIUM");
 }
 
-export function launchBrowser() {
+/** Launches Chromium; downloads, when a folder is given, land there. */
+export function launchBrowser({ downloadPath } = {}) {
   const args = [
     "--disable-gpu",
     "--disable-quic",
@@ -33,5 +34,7 @@ export function launchBrowser() {
   ];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+  const options = { executablePath: findChromium(), headless: true, args };
+  if (downloadPath) options.downloadBehavior = { policy: "allow", downloadPath };
+  return puppeteer.launch(options);
 }

@@ -32,13 +32,11 @@ let downloads;
 const requests = [];
 
 before(async () => {
-  browser = await launchBrowser();
+  downloads = mkdtempSync(join(tmpdir(), "kelpwyn-downloads-"));
+  browser = await launchBrowser({ downloadPath: downloads });
   page = await browser.newPage();
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
-  downloads = mkdtempSync(join(tmpdir(), "kelpwyn-downloads-"));
-  const session = await browser.target().createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
   await page.setViewport({ width: 1000, height: 900 });
   await page.goto(pageUrl);
   await page.evaluate(() => window.kelpwyn.ready);
