@@ -71,6 +71,8 @@ function stepsView(steps) {
   return element("div", { class: "steps-wrap", tabindex: "0", role: "region", "aria-label": "Steps" }, element("table", {}, caption, head, body));
 }
 
+let plots = 0; // numbers the plots' captions, for aria-labelledby
+
 function plotView(steps, stopped) {
   const width = 640;
   const height = 160;
@@ -83,20 +85,28 @@ function plotView(steps, stopped) {
   const columns = Math.max(steps.length + (stopped ? 1 : 0), 2);
   const x = (i) => pad + (i * (width - 2 * pad)) / (columns - 1);
   const y = (note) => height - pad - ((note - low) * (height - 2 * pad)) / (high - low);
-  const label = steps.length === 0
-    ? "Plot of the notes: no step was written"
-    : `Plot of the notes over ${steps.length} steps, from ${noteName(Math.min(...notes))} to ${noteName(Math.max(...notes))}`;
-  const svg = svgElement("svg", { class: "plot", viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": label, preserveAspectRatio: "none" });
+  const id = `plot-${++plots}`;
+  const caption = element(
+    "figcaption",
+    { id },
+    steps.length === 0
+      ? "Notes: no step was written."
+      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, from ${noteName(Math.min(...notes))} to ${noteName(Math.max(...notes))}.`,
+  );
+  // Stretched to the page's width; strokes and dots keep their size.
+  const svg = svgElement("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-labelledby": id, preserveAspectRatio: "none" });
   svg.append(svgElement("line", { class: "axis", x1: pad, y1: height - pad, x2: width - pad, y2: height - pad }));
   if (steps.length > 0) {
     svg.append(svgElement("polyline", { points: steps.map((s, i) => `${x(i)},${y(s.note)}`).join(" ") }));
-    if (steps.length <= 64) steps.forEach((s, i) => svg.append(svgElement("circle", { cx: x(i), cy: y(s.note), r: 3 })));
+    if (steps.length <= 64) {
+      steps.forEach((s, i) => svg.append(svgElement("line", { class: "dot", x1: x(i), y1: y(s.note), x2: x(i), y2: y(s.note) })));
+    }
   }
   if (stopped) {
     const at = x(steps.length);
     svg.append(svgElement("line", { class: "stop", x1: at, y1: pad, x2: at, y2: height - pad }));
   }
-  return svg;
+  return element("figure", { class: "plot" }, svg, caption);
 }
 
 /** Where and why the stream stopped, from the command's message. */

@@ -146,7 +146,7 @@ test("the view shows the steps, and where and why a failed conversion stopped", 
       header: a.querySelector(".header-bytes")?.textContent ?? null,
       rows: Array.from(a.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
       stop: a.querySelector("p.stop")?.textContent ?? null,
-      plot: a.querySelector("svg.plot")?.getAttribute("aria-label") ?? null,
+      plot: a.querySelector("figure.plot figcaption")?.textContent ?? null,
     })),
   );
   const byName = Object.fromEntries(views.map((v) => [v.name, v]));
@@ -156,7 +156,7 @@ test("the view shows the steps, and where and why a failed conversion stopped", 
     ["2", "G#2", "$A0", "$41"],
     ["3", "G#2", "$A0", ""],
   ]);
-  assert.match(byName["lead.ins"].plot, /over 3 steps, from G#2 to B-7/);
+  assert.equal(byName["lead.ins"].plot, "Notes over 3 steps, from G#2 to B-7.");
   assert.equal(byName["lead.ins"].stop, null);
   assert.deepEqual(byName["bad_waveform.ins"].rows, [["1", "G#2", "$A0", "$41"]]);
   assert.equal(byName["bad_waveform.ins"].stop, "Stopped at step 2: Waveform greater than $81 found.");
@@ -197,6 +197,8 @@ test("readable at 360 px without sideways scrolling, in light and dark", async (
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
     const width = await page.evaluate(() => document.documentElement.scrollWidth);
     assert.ok(width <= 360, `${scheme}: the page is ${width} px wide`);
+    await page.$eval("article.result", (article) => article.scrollIntoView());
+    await page.screenshot({ path: join(screenshots, `narrow-${scheme}.png`) });
   }
   const backgrounds = [];
   for (const scheme of ["light", "dark"]) {
