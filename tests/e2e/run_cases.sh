@@ -193,6 +193,10 @@ run_case() {
     <(printf '%s\n' "${expected_entries[@]}" | sort -u))
   [ -z "$extra" ] || problems+=("unexpected files: $(echo "$extra" | tr '\n' ' ')")
 
+  # What the program (or its launcher) said on standard error tells why.
+  if [ ${#problems[@]} -gt 0 ] && [ -s "$case_dir/stderr" ]; then
+    problems+=("standard error: $(head -c 300 "$case_dir/stderr" | tr '\n' ' ')")
+  fi
   if [ ${#problems[@]} -eq 0 ]; then
     pass "$case_name"
     rm -rf "$case_dir"

@@ -16,9 +16,10 @@ if [ -z "$wine" ]; then
   exit 1
 fi
 
+wineserver=$(dirname "$wine")/wineserver
 scratch=$(mktemp -d)
 cleanup() {
-  WINEPREFIX=$scratch/prefix "$(dirname "$wine")/wineserver" -k 2>/dev/null
+  WINEPREFIX=$scratch/prefix "$wineserver" -k 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -37,5 +38,9 @@ if [ "$status" -ne 1 ] || ! grep -q '^Usage: KELPWYN' "$scratch/probe/stdout"; t
   head -n 20 "$scratch/probe/stderr" >&2
   exit 1
 fi
+
+# One wineserver for every case: left to itself it exits a few seconds after
+# each program, and a program that starts while it is going fails at once.
+"$wineserver" -p
 
 "$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf "$@" "$windows_exe"
