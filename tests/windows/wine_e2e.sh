@@ -40,7 +40,10 @@ if [ "$status" -ne 1 ] || ! grep -q '^Usage: KELPWYN' "$scratch/probe/stdout"; t
 fi
 
 # One wineserver for every case: left to itself it exits a few seconds after
-# each program, and a program that starts while it is going fails at once.
+# each program, and a program that starts while it is exiting fails at once
+# ("wine client error: ... Connection reset by peer"). The probe's server is
+# waited out first, since -p starts a new server and changes no running one.
+"$wineserver" -w
 "$wineserver" -p
 
 "$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf "$@" "$windows_exe"
