@@ -202,7 +202,7 @@ for name in $(platform_names release web); do
   status=$?
   grep -E '^# (tests|pass|fail)|^not ok' "$work/page.log" | sed 's/^/   /'
   if [ "$status" -eq 0 ]; then pass "$name: the page's tests"; else
-    sed 's/^/   /' "$work/page.log" | tail -n 40
+    grep -vE '^ +at ' "$work/page.log" | sed 's/^/   /'
     fail "$name: the page's tests"
   fi
 done

@@ -4,7 +4,7 @@
 // destination for the same file and form, each failure's message read.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -72,19 +72,21 @@ function shown() {
   );
 }
 
-async function download(articleIndex, name) {
+// Clicks the article's download link and reads the file that lands in the
+// download folder, once it has the expected length (Chromium may write a
+// file in steps, and under another name first).
+async function download(articleIndex, name, length) {
   const target = join(downloads, name);
   rmSync(target, { force: true });
   const articles = await page.$$("article.result");
   await (await articles[articleIndex].$("a[download]")).click();
-  for (let waited = 0; waited < 10000; waited += 25) {
-    // Chromium writes a .crdownload first and renames it when done.
-    if (existsSync(target) && !readdirSync(downloads).some((f) => f.endsWith(".crdownload"))) {
+  for (let waited = 0; waited < 20000; waited += 25) {
+    if (existsSync(target) && statSync(target).size === length) {
       return new Uint8Array(readFileSync(target));
     }
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
-  assert.fail(`${name} was not downloaded`);
+  assert.fail(`${name} was not downloaded; the folder holds: ${readdirSync(downloads).join(", ")}`);
 }
 
 test("every example and fixture, in every form, downloads the command's bytes or shows its message", async () => {
@@ -100,7 +102,7 @@ test("every example and fixture, in every form, downloads the command's bytes or
         assert.equal(result.message, "", label);
         const fileName = `${name.replace(/\.ins$/, "")}.${EXTENSIONS[form]}`;
         assert.equal(result.download, fileName, label);
-        assert.deepEqual(await download(index, fileName), expected.output, label);
+        assert.deepEqual(await download(index, fileName, expected.output.length), expected.output, label);
         if (form !== "binary") assert.equal(result.text, Buffer.from(expected.output).toString("latin1"), label);
       } else {
         assert.equal(result.message, expected.message.trimEnd(), label);
