@@ -50,15 +50,3 @@ export function decodeEffect(bytes) {
   }
   return { header, steps, ended };
 }
-
-/** The stream that the decoded effect stands for, byte for byte. */
-export function encodeDecoded({ header, steps, ended }) {
-  if (header === null) return new Uint8Array();
-  const bytes = [header.pulse, header.param0, header.param1];
-  for (const { note, waveform } of steps) {
-    bytes.push(note);
-    if (waveform !== null) bytes.push(waveform);
-  }
-  if (ended) bytes.push(0);
-  return new Uint8Array(bytes);
-}

@@ -4,10 +4,22 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { decodeEffect, encodeDecoded, noteName, hexByte } from "../effect_view.js";
+import { decodeEffect, noteName, hexByte } from "../effect_view.js";
 import { instrumentFiles, randomInstrument, required } from "../../wasm/test/conversions.js";
 
 const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
+
+/** The stream that the decoded effect stands for, byte for byte. */
+function encodeDecoded({ header, steps, ended }) {
+  if (header === null) return new Uint8Array();
+  const bytes = [header.pulse, header.param0, header.param1];
+  for (const { note, waveform } of steps) {
+    bytes.push(note);
+    if (waveform !== null) bytes.push(waveform);
+  }
+  if (ended) bytes.push(0);
+  return new Uint8Array(bytes);
+}
 
 // A revision-2 instrument with params 01 02, no pulse rows and these wave rows.
 function instrument(rows) {
