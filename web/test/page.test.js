@@ -38,12 +38,17 @@ before(async () => {
   page.on("request", (request) => requests.push(request.url()));
   page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
   await page.setViewport({ width: 1000, height: 900 });
+  await openWithFiles();
+});
+
+/** Opens the page afresh and picks every file through its file input. */
+async function openWithFiles() {
   await page.goto(pageUrl);
   await page.evaluate(() => window.kelpwyn.ready);
   const input = await page.$("#files");
   await input.uploadFile(...paths);
   await page.waitForFunction((count) => document.querySelectorAll("article.result").length === count, {}, files.length);
-});
+}
 
 after(async () => {
   await browser?.close();
@@ -91,6 +96,10 @@ async function download(articleIndex, name, length) {
 
 test("every example and fixture, in every form, downloads the command's bytes or shows its message", async () => {
   for (const form of ["hexlist", "binary", "assembler"]) {
+    // Chromium lets a page start only about ten downloads before it asks the
+    // person whether to allow more, and headless nobody answers; a page
+    // opened afresh starts counting again.
+    await openWithFiles();
     await chooseForm(form);
     const results = await shown();
     assert.deepEqual(results.map((r) => r.name), files.map(([name]) => name));
