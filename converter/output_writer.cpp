@@ -14,6 +14,10 @@ namespace {
 const unsigned char kUpperDigits[] = "0123456789ABCDEF";
 const unsigned char kLowerDigits[] = "0123456789abcdef";
 
+// What starts a line of the assembler form, by ByteDirective: eight spaces,
+// the directive, one space and the first value's dollar sign.
+const char* const kLineStarts[] = {"        dc.b $", "        !byte $", "        .byte $"};
+
 // Every full line ends right after its 16th value; a short last line has no
 // line end.
 void emit_assembler(OutputWriter& writer, unsigned value) {
@@ -24,7 +28,7 @@ void emit_assembler(OutputWriter& writer, unsigned value) {
     const bool line_full = count + 1 == kValuesPerLine;
     writer.line_count = line_full ? 0 : count + 1;
     if (count == 0) {
-        fputs("        dc.b $", stream);
+        fputs(kLineStarts[static_cast<int>(writer.directive)], stream);
     } else {
         put_char(',', stream);
         put_char('$', stream);
@@ -58,8 +62,8 @@ void emit_hex_list(OutputWriter& writer, unsigned value) {
 
 }  // namespace
 
-OutputWriter make_output_writer(FILE* stream, OutputForm form) {
-    return OutputWriter{stream, form, 0};
+OutputWriter make_output_writer(FILE* stream, OutputForm form, ByteDirective directive) {
+    return OutputWriter{stream, form, directive, 0};
 }
 
 void emit_byte(OutputWriter& writer, unsigned value) {

@@ -1,7 +1,9 @@
 #include "converter/run.h"
 
 #include <stdio.h>
+#include <string.h>
 
+#include "converter/assembler_syntax.h"
 #include "converter/effect_encoder.h"
 #include "converter/instrument.h"
 #include "converter/instrument_reader.h"
@@ -32,6 +34,12 @@ const char kCantWrite[] = "ERROR: Can't write to output file.\n";
 const char kBadNote[] = "ERROR: Relative note or octave 0 found\n";
 const char kBadWaveform[] = "ERROR: Waveform greater than $81 found\n";
 const char kTooLong[] = "ERROR: Sound effect exceeds 255 bytes\n";
+// Names every entry of kAssemblerSyntaxes.
+const char kUnknownSyntax[] = "ERROR: --syntax takes dasm, acme, ca65, 64tass, xa or kickass\n";
+
+// "--syntax=NAME"; a bare "--syntax" names the empty name, which is unknown.
+const char kSyntaxOption[] = "--syntax";
+constexpr size_t kSyntaxOptionLength = sizeof kSyntaxOption - 1;
 
 int fail(const char* message) {
     fputs(message, stdout);
@@ -54,11 +62,26 @@ bool close_cleanly(FILE* stream) {
 
 }  // namespace
 
-OutputForm scan_options(int argc, const char* const* argv) {
+RunOptions scan_options(int argc, const char* const* argv) {
     bool binary_output = false;
     bool hexlist_output = false;
+    RunOptions options{OutputForm::AssemblerSource, ByteDirective::DcB, true};
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
+        // The last known name wins; any unknown one fails the run, so that a
+        // mistyped name is never taken for the default. Every other argument
+        // that starts with "--" is ignored, as the rule below says.
+        if (strncmp(arg, kSyntaxOption, kSyntaxOptionLength) == 0 &&
+            (arg[kSyntaxOptionLength] == '\0' || arg[kSyntaxOptionLength] == '=')) {
+            const char* name = arg + kSyntaxOptionLength;
+            if (*name == '=') {
+                ++name;
+            }
+            if (!find_assembler_syntax(name, options.directive)) {
+                options.syntax_known = false;
+            }
+            continue;
+        }
         // Only the second character counts: -bin acts as -b, -cb as -c, and
         // --b, a lone "-" and plain words are ignored.
         if ((arg[0] != '-' && arg[0] != '/') || arg[1] == '\0') {
@@ -72,16 +95,22 @@ OutputForm scan_options(int argc, const char* const* argv) {
         }
     }
     if (binary_output) {
-        return OutputForm::Binary;
+        options.form = OutputForm::Binary;
+    } else if (hexlist_output) {
+        options.form = OutputForm::HexList;
     }
-    return hexlist_output ? OutputForm::HexList : OutputForm::AssemblerSource;
+    return options;
 }
 
 int run(int argc, const char* const* argv) {
     if (argc <= 2) {
         return fail(kUsage);
     }
-    const OutputForm form = scan_options(argc, argv);
+    const RunOptions options = scan_options(argc, argv);
+    if (!options.syntax_known) {
+        return fail(kUnknownSyntax);
+    }
+    const OutputForm form = options.form;
 
     FILE* source = open_file(argv[1], "rb");
     if (source == nullptr) {
@@ -102,7 +131,7 @@ int run(int argc, const char* const* argv) {
     if (destination == nullptr) {
         return fail(kCantWrite);
     }
-    OutputWriter writer = make_output_writer(destination, form);
+    OutputWriter writer = make_output_writer(destination, form, options.directive);
     switch (encode_effect(instrument, writer)) {
         case EncodeResult::BadNote:
             fputs(kBadNote, stdout);

@@ -4,8 +4,14 @@
 
 #include "converter/output_writer.h"
 
-// Returns the output form that options argv[3] onward select.
-OutputForm scan_options(int argc, const char* const* argv);
+struct RunOptions {
+    OutputForm form;
+    ByteDirective directive;  // for the assembler form
+    bool syntax_known;        // false when a --syntax named no known assembler
+};
+
+// Returns what options argv[3] onward select.
+RunOptions scan_options(int argc, const char* const* argv);
 
 // argv[1] is the source path and argv[2] the destination path, whatever they
 // look like; argv[3] onward are options. Prints at most one message, on

@@ -23,6 +23,19 @@ const char kNotAnInstrument[] = "RIFF0000";
 
 const char kBinary[] = "\x08\x09\x00\xDF\x81\xA0\x41\xA0\x00";
 const char kAssembler[] = "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00";
+// The worked example's assembler lines for each name that --syntax takes.
+const struct {
+    const char* name;
+    const char* text;
+} kSyntaxes[] = {
+    {"dasm", kAssembler},
+    {"acme", "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+    {"ca65", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+    {"64tass", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+    {"xa", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+    {"kickass", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+};
+const char kUnknownSyntax[] = "ERROR: --syntax takes dasm, acme, ca65, 64tass, xa or kickass\n";
 const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
 
 // The scratch files, all inside one private folder, named by full path so
@@ -79,12 +92,34 @@ char wanted_form(int argc, char** argv) {
     char form = 'a';
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strncmp(arg, "--syntax", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) continue;
         if ((arg[0] == '-' || arg[0] == '/') && std::strlen(arg) > 1) {
             if (arg[1] == 'b' || arg[1] == 'B') return 'b';
             if (arg[1] == 'c' || arg[1] == 'C') form = 'c';
         }
     }
     return form;
+}
+
+// The assembler text that the --syntax options ask for, or null when one of
+// them names no known assembler.
+const char* wanted_assembler(int argc, char** argv) {
+    const char* text = kAssembler;
+    bool known = true;
+    for (int i = 3; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--syntax", 8) != 0 || (arg[8] != '\0' && arg[8] != '=')) continue;
+        const char* name = arg[8] == '=' ? arg + 9 : "";
+        bool found = false;
+        for (const auto& syntax : kSyntaxes) {
+            if (std::strcmp(name, syntax.name) == 0) {
+                text = syntax.text;
+                found = true;
+            }
+        }
+        known = known && found;
+    }
+    return known ? text : nullptr;
 }
 
 void remove_folder() {
@@ -152,6 +187,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!out.exists);
         return 0;
     }
+    const char* const assembler = wanted_assembler(argc, argv);
+    if (assembler == nullptr) {
+        // Refused before anything is opened.
+        FUZZ_CHECK(holds(message, kUnknownSyntax));
+        FUZZ_CHECK(!out.exists);
+        FUZZ_CHECK(holds(junk, kNotAnInstrument) && holds_worked_example(lead));
+        return 0;
+    }
     if (source != kLead) {
         FUZZ_CHECK(holds(message, source == kJunk ? "ERROR: File is not a Brindlewick instrument!\n"
                                                   : "ERROR: Can't open instrumentfile\n"));
@@ -175,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(holds(written, kHexList));
             break;
         default:
-            FUZZ_CHECK(holds(written, kAssembler));
+            FUZZ_CHECK(holds(written, assembler));
             break;
     }
     return 0;

@@ -6,7 +6,8 @@
 #   every executable  what `file` says of it: the platform's kind of program
 #   static-musl       no interpreter, no NEEDED entry, at most 64 KiB; the
 #                     cases in a root folder that holds only the program and
-#                     fixtures
+#                     fixtures; its assembler form for every --syntax taken
+#                     by that syntax's assembler (tests/assemblers/)
 #   static-glibc      no interpreter, no NEEDED entry; the cases under the
 #                     platform's qemu with no library root
 #   windows-zip       imports only KERNEL32.dll and msvcrt.dll; the cases
@@ -15,7 +16,8 @@
 #                     against /usr/bin/kelpwyn, the manual page found, removed
 #   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
 #                     with npm install -g into an empty prefix, the cases
-#                     against its kelpwyn command, and its API imported
+#                     against its kelpwyn command, and its API imported; the
+#                     assemblers take the command's and the API's output
 #   web               at most 256 KiB; opened from disk in headless Chromium,
 #                     the page's tests (web/test/page.test.js: every example
 #                     and fixture in every form against the static x86_64
@@ -50,6 +52,21 @@ cases() {
   local status=$?
   grep -v '^ok: ' "$work/cases.log" | sed 's/^/   /'
   if [ "$status" -eq 0 ]; then pass "$name: the end-to-end cases"; else fail "$name: the end-to-end cases"; fi
+}
+
+# assembled NAME VARIABLE=VALUE...: the assemblers' test as one check, with
+# the environment that names the converter; a missing assembler fails it.
+assembled() {
+  local name=$1
+  shift
+  echo "-- the assemblers: $name"
+  env CI=true "$@" node --test "$root/tests/assemblers/assemblers.test.js" >"$work/assemblers.log" 2>&1
+  local status=$?
+  grep -E '^# ([a-z0-9]+: [0-9]+ files assembled|pass|fail)|^not ok' "$work/assemblers.log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then pass "$name: the assemblers take its output"; else
+    grep -vE '^ +at ' "$work/assemblers.log" | tail -n 40 | sed 's/^/   /'
+    fail "$name: the assemblers take its output"
+  fi
 }
 
 # unpack ARCHIVE FILE...: the archive holds exactly one folder with FILEs.
@@ -110,6 +127,7 @@ for name in $(platform_names release static-musl); do
   native_program=$unpacked/kelpwyn
   cases "$name static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
     --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
+  assembled "$name static" KELPWYN_COMMAND="$unpacked/kelpwyn"
 done
 
 # glibc: the platform's qemu with no library root, so a dynamic program
@@ -182,6 +200,8 @@ for name in $(platform_names release npm); do
       import { readFileSync } from 'node:fs';
       const { status, output } = convert(readFileSync('$root/examples/lead.ins'), 'binary');
       if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
+    assembled "$name command, installed" KELPWYN_COMMAND="$prefix/bin/kelpwyn" KELPWYN_RANDOM=0
+    assembled "$name API, installed" KELPWYN_PACKAGE="$installed"
   else
     sed 's/^/   /' "$work/npm.log"
     fail "$name: npm install -g of $tarball"

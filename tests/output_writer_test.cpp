@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "tests/test_files.h"
 
@@ -83,6 +84,30 @@ TEST(OutputWriterTest, EveryByteValueRendersAsTwoHexDigits) {
     EXPECT_EQ(render(OutputForm::AssemblerSource, all), assembler);
     EXPECT_EQ(render(OutputForm::HexList, all), hex_list);
     EXPECT_EQ(render(OutputForm::Binary, all), all);
+}
+
+// Only the directive changes: the same values, commas and line ends.
+TEST(OutputWriterTest, DirectiveStartsEveryAssemblerLine) {
+    const struct {
+        ByteDirective directive;
+        const char* line_start;
+    } cases[] = {{ByteDirective::DcB, "        dc.b "},
+                 {ByteDirective::BangByte, "        !byte "},
+                 {ByteDirective::DotByte, "        .byte "}};
+    const Bytes dc_b = render(OutputForm::AssemblerSource, values(33));
+    for (const auto& c : cases) {
+        Bytes expected = dc_b;
+        for (size_t at = 0; (at = expected.find("        dc.b ", at)) != Bytes::npos;) {
+            expected.replace(at, 13, c.line_start);
+            at += std::strlen(c.line_start);
+        }
+        EXPECT_EQ(render(OutputForm::AssemblerSource, values(33), c.directive), expected)
+            << c.line_start;
+        // The other forms take no directive.
+        EXPECT_EQ(render(OutputForm::HexList, values(33), c.directive),
+                  render(OutputForm::HexList, values(33)));
+        EXPECT_EQ(render(OutputForm::Binary, values(33), c.directive), values(33));
+    }
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ Encoded encode(const Instrument& instrument) {
     return encoded;
 }
 
-Bytes render(OutputForm form, const Bytes& values) {
+Bytes render(OutputForm form, const Bytes& values, ByteDirective directive) {
     std::FILE* stream = std::tmpfile();
-    OutputWriter writer = make_output_writer(stream, form);
+    OutputWriter writer = make_output_writer(stream, form, directive);
     for (char value : values) emit_byte(writer, static_cast<unsigned char>(value));
     Bytes out = contents(stream);
     std::fclose(stream);

@@ -46,6 +46,6 @@ struct Encoded {
 Encoded encode(const Instrument& instrument);
 
 // Renders the values through emit_byte in the given form.
-Bytes render(OutputForm form, const Bytes& values);
+Bytes render(OutputForm form, const Bytes& values, ByteDirective directive = ByteDirective::DcB);
 
 #endif

@@ -30,6 +30,11 @@ function currentForm() {
   return document.querySelector('input[name="form"]:checked').value;
 }
 
+/** The assembler chosen for the assembler form; kept while the page is open. */
+function currentSyntax() {
+  return document.getElementById("syntax").value || undefined;
+}
+
 /** The download's name: the file's name without .ins, and the form's extension. */
 function downloadName(fileName, form) {
   return `${fileName.replace(/\.ins$/i, "")}.${EXTENSIONS[form]}`;
@@ -132,7 +137,7 @@ function effectView(result) {
 }
 
 function resultView({ name, bytes }, form, index) {
-  const result = convert(bytes, form);
+  const result = convert(bytes, form, { syntax: currentSyntax() });
   const section = element("article", { class: "result", "aria-labelledby": `result-${index}` }, element("h3", { id: `result-${index}` }, name));
   if (result.message !== "") {
     section.append(element("p", { class: "message", role: "alert" }, result.message.trimEnd()));
@@ -171,6 +176,8 @@ function downloadLink(bytes, name, form) {
 }
 
 function render() {
+  // The assembler only matters to the assembler form.
+  document.getElementById("syntax").disabled = currentForm() !== "assembler";
   for (const url of links) URL.revokeObjectURL(url);
   links = [];
   const results = document.getElementById("results");
@@ -190,8 +197,8 @@ async function take(files) {
 function start() {
   const input = document.getElementById("files");
   input.addEventListener("change", () => take(input.files));
-  for (const radio of document.querySelectorAll('input[name="form"]')) {
-    radio.addEventListener("change", () => {
+  for (const control of [...document.querySelectorAll('input[name="form"]'), document.getElementById("syntax")]) {
+    control.addEventListener("change", () => {
       if (convert !== null) render();
     });
   }
@@ -210,7 +217,11 @@ function start() {
 
 // The module is compiled from bytes inlined in this page: nothing is fetched.
 const ready = loadConverter(createKelpwynModule, { wasmBinary: KELPWYN_WASM }).then((loaded) => {
-  convert = loaded;
+  convert = loaded.convert;
+  // The command's own names, its default first.
+  const select = document.getElementById("syntax");
+  select.replaceChildren(...loaded.syntaxes.map((name) => element("option", { value: name }, name)));
+  select.disabled = currentForm() !== "assembler";
   document.getElementById("status").textContent = "Ready: choose or drop instrument files.";
   const input = document.getElementById("files");
   if (input.files.length > 0) take(input.files);
@@ -218,9 +229,9 @@ const ready = loadConverter(createKelpwynModule, { wasmBinary: KELPWYN_WASM }).t
 
 window.kelpwyn = Object.freeze({
   ready,
-  convert(source, form) {
+  convert(...args) {
     if (convert === null) throw new Error("the converter is not loaded yet: await kelpwyn.ready");
-    return convert(source, form);
+    return convert(...args);
   },
 });
 

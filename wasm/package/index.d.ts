@@ -1,5 +1,17 @@
-/** The output forms: assembler source (dc.b lines), the hex list, or raw binary. */
+/** The output forms: assembler source (dc.b lines by default), the hex list, or raw binary. */
 export type OutputForm = "assembler" | "hexlist" | "binary";
+
+/**
+ * The assembler that the assembler form is written for: "dasm" (dc.b, the default), "acme"
+ * (!byte), or "ca65", "64tass", "xa" and "kickass" (.byte). The command's --syntax takes the
+ * same names.
+ */
+export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
+
+export interface ConvertOptions {
+  /** The assembler form's directive; the other forms do not change. Default "dasm". */
+  syntax?: AssemblerSyntax;
+}
 
 /** What one conversion gives: what the command would give for the same file. */
 export interface ConversionResult {
@@ -15,8 +27,16 @@ export interface ConversionResult {
   output: Uint8Array | null;
 }
 
+/** Every AssemblerSyntax, the default ("dasm") first. */
+export const syntaxes: readonly AssemblerSyntax[];
+
 /**
  * Converts one instrument file's bytes into sound-effect data.
- * @throws TypeError when source is not a Uint8Array or form is not an OutputForm.
+ * @throws TypeError when source is not a Uint8Array, form is not an OutputForm, options is
+ *   not an object, or options.syntax is not an AssemblerSyntax.
  */
-export function convert(source: Uint8Array, form?: OutputForm): ConversionResult;
+export function convert(
+  source: Uint8Array,
+  form?: OutputForm,
+  options?: ConvertOptions,
+): ConversionResult;

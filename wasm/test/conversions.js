@@ -33,12 +33,23 @@ export function required(variable) {
   return value;
 }
 
-/** Runs the native program on the bytes as a file: { status, message, output }. */
-export function nativeConversion(exe, bytes, form) {
+/**
+ * Runs the native program on the bytes as a file: { status, message, output }.
+ * exe is its path, or an array of a launcher's words and then the path.
+ * syntax, when given, goes to the command as --syntax=NAME.
+ */
+export function nativeConversion(exe, bytes, form, syntax) {
+  const [program, ...launched] = Array.isArray(exe) ? exe : [exe];
   const work = mkdtempSync(join(tmpdir(), "kelpwyn-native-"));
   try {
     writeFileSync(join(work, "source.ins"), bytes);
-    const run = spawnSync(exe, ["source.ins", "destination", ...FORM_OPTIONS[form]], {
+    const run = spawnSync(program, [
+      ...launched,
+      "source.ins",
+      "destination",
+      ...FORM_OPTIONS[form],
+      ...(syntax === undefined ? [] : [`--syntax=${syntax}`]),
+    ], {
       cwd: work,
     });
     const destination = join(work, "destination");

@@ -2,6 +2,7 @@
 // form, random instruments, the errors, and many calls on one instance.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   FORM_OPTIONS,
@@ -11,12 +12,13 @@ import {
   required,
 } from "./conversions.js";
 
-const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
+const packageDir = required("KELPWYN_PACKAGE");
+const { convert, syntaxes } = await import(join(packageDir, "index.js"));
 const native = required("KELPWYN_NATIVE");
 
-function assertSameAsNative(bytes, form, label) {
-  const got = convert(bytes, form);
-  const expected = nativeConversion(native, bytes, form);
+function assertSameAsNative(bytes, form, label, syntax) {
+  const got = syntax === undefined ? convert(bytes, form) : convert(bytes, form, { syntax });
+  const expected = nativeConversion(native, bytes, form, syntax);
   assert.equal(got.status, expected.status, `${label}: status`);
   assert.equal(got.message, expected.message, `${label}: message`);
   assert.deepEqual(got.output, expected.output, `${label}: output`);
@@ -36,6 +38,32 @@ test("random instruments give the native program's result", () => {
     const form = Object.keys(FORM_OPTIONS)[seed % 3];
     assertSameAsNative(randomInstrument(seed), form, `seed ${seed} ${form}`);
   }
+});
+
+test("every syntax, in every form, gives the native program's --syntax result", () => {
+  for (const [name, bytes] of instrumentFiles()) {
+    for (const syntax of syntaxes) {
+      for (const form of Object.keys(FORM_OPTIONS)) {
+        assertSameAsNative(bytes, form, `${name} ${form} ${syntax}`, syntax);
+      }
+    }
+  }
+  for (let seed = 1; seed <= 60; seed++) {
+    const syntax = syntaxes[seed % syntaxes.length];
+    assertSameAsNative(randomInstrument(seed), "assembler", `seed ${seed} ${syntax}`, syntax);
+  }
+});
+
+test("the syntaxes are the command's, the default first, as index.d.ts declares them", () => {
+  assert.deepEqual(syntaxes, ["dasm", "acme", "ca65", "64tass", "xa", "kickass"]);
+  assert.ok(Object.isFrozen(syntaxes));
+  const declared = readFileSync(join(packageDir, "index.d.ts"), "utf8").match(
+    /export type AssemblerSyntax = (.*);/,
+  )[1];
+  assert.deepEqual(declared.split(" | ").map((name) => JSON.parse(name)), syntaxes);
+  const [, lead] = instrumentFiles().find(([name]) => name === "lead.ins");
+  assert.deepEqual(convert(lead, "assembler", {}), convert(lead));
+  assert.deepEqual(convert(lead, "assembler", { syntax: undefined }), convert(lead));
 });
 
 test("the form defaults to assembler source", () => {
@@ -88,6 +116,25 @@ test("a wrong source or form is a TypeError naming the argument", () => {
       name: "TypeError",
       message: 'form must be "assembler", "hexlist" or "binary"',
     });
+  }
+});
+
+test("a wrong options or syntax is a TypeError naming the known ones", () => {
+  const lead = instrumentFiles()[0][1];
+  for (const options of [null, "acme", 1, true]) {
+    assert.throws(() => convert(lead, "assembler", options), {
+      name: "TypeError",
+      message: 'options must be an object, such as { syntax: "acme" }',
+    });
+  }
+  // Checked in every form, as the command checks --syntax next to -b.
+  for (const form of Object.keys(FORM_OPTIONS)) {
+    for (const syntax of ["ACME", "tass", "", null, 0, "toString", ["acme"]]) {
+      assert.throws(() => convert(lead, form, { syntax }), {
+        name: "TypeError",
+        message: 'options.syntax must be "dasm", "acme", "ca65", "64tass", "xa" or "kickass"',
+      });
+    }
   }
 });
 

@@ -21,6 +21,7 @@ const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
 const native = required("KELPWYN_NATIVE");
 const screenshots = required("KELPWYN_SCREENSHOTS");
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
+const SYNTAXES = ["dasm", "acme", "ca65", "64tass", "xa", "kickass"];
 const files = instrumentFiles();
 const paths = files.map(([name]) =>
   existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),
@@ -64,6 +65,16 @@ async function chooseForm(form) {
   );
 }
 
+/** Picks the assembler from the page's list, and waits for the new text. */
+async function chooseSyntax(syntax) {
+  await page.select("#syntax", syntax);
+  await page.waitForFunction(
+    (s) => document.querySelector("#syntax").value === s,
+    {},
+    syntax,
+  );
+}
+
 /** What the page shows for each file: name, message, the link's name. */
 function shown() {
   return page.$$eval("article.result", (articles) =>
@@ -94,19 +105,27 @@ async function download(articleIndex, name, length) {
   assert.fail(`${name} was not downloaded; the folder holds: ${readdirSync(downloads).join(", ")}`);
 }
 
-test("every example and fixture, in every form, downloads the command's bytes or shows its message", async () => {
-  for (const form of ["hexlist", "binary", "assembler"]) {
+// The forms, and the assembler form once for each assembler syntax.
+const CHOICES = [
+  { form: "hexlist" },
+  { form: "binary" },
+  ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax })),
+];
+
+test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
+  for (const { form, syntax } of CHOICES) {
     // Chromium lets a page start only about ten downloads before it asks the
     // person whether to allow more, and headless nobody answers; a page
     // opened afresh starts counting again.
     await openWithFiles();
     await chooseForm(form);
+    if (syntax !== undefined) await chooseSyntax(syntax);
     const results = await shown();
     assert.deepEqual(results.map((r) => r.name), files.map(([name]) => name));
     for (const [index, [name, bytes]] of files.entries()) {
-      const expected = nativeConversion(native, bytes, form);
+      const expected = nativeConversion(native, bytes, form, syntax);
       const result = results[index];
-      const label = `${name} ${form}`;
+      const label = `${name} ${form} ${syntax ?? ""}`;
       if (expected.status === 0) {
         assert.equal(result.message, "", label);
         const fileName = `${name.replace(/\.ins$/, "")}.${EXTENSIONS[form]}`;
@@ -125,17 +144,18 @@ test("every example and fixture, in every form, downloads the command's bytes or
 test("window.kelpwyn.convert gives the package's results", async () => {
   const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
   for (const [name, bytes] of files) {
-    for (const form of Object.keys(FORM_OPTIONS)) {
+    for (const [form, syntax] of [...Object.keys(FORM_OPTIONS).map((f) => [f]), ["assembler", "acme"], ["assembler", "xa"]]) {
       const inPage = await page.evaluate(
-        (source, f) => {
-          const r = window.kelpwyn.convert(new Uint8Array(source), f);
+        (source, f, s) => {
+          const r = window.kelpwyn.convert(new Uint8Array(source), f, { syntax: s ?? undefined });
           return { ...r, output: r.output === null ? null : Array.from(r.output) };
         },
         Array.from(bytes),
         form,
+        syntax ?? null,
       );
-      const got = convert(bytes, form);
-      assert.deepEqual(inPage, { ...got, output: got.output === null ? null : Array.from(got.output) }, `${name} ${form}`);
+      const got = convert(bytes, form, { syntax });
+      assert.deepEqual(inPage, { ...got, output: got.output === null ? null : Array.from(got.output) }, `${name} ${form} ${syntax}`);
     }
   }
   const thrown = await page.evaluate(() => {
@@ -173,6 +193,26 @@ test("the view shows the steps, and where and why a failed conversion stopped", 
   assert.equal(byName["bad_waveform.ins"].stop, "Stopped at step 2: Waveform greater than $81 found.");
   assert.equal(byName["too_long.ins"].rows.length, 251);
   assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused: Sound effect exceeds 255 bytes.");
+});
+
+test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
+  await openWithFiles();
+  await chooseSyntax("acme");
+  const lead = sourcePath("examples/lead.ins");
+  await (await page.$("#files")).uploadFile(lead);
+  await page.waitForFunction(() => document.querySelectorAll("article.result").length === 1);
+  const text = () => page.$eval("article.result pre", (pre) => pre.textContent);
+  assert.equal(await text(), "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
+  await chooseForm("hexlist");
+  assert.equal(await page.$eval("#syntax", (select) => select.disabled), true);
+  assert.equal(await text(), "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00");
+  await chooseForm("assembler");
+  assert.equal(await page.$eval("#syntax", (select) => [select.value, select.disabled].join()), "acme,false");
+  assert.equal(await text(), "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
+  assert.equal(await page.$eval("article.result a[download]", (a) => a.getAttribute("download")), "lead.s");
+  const listed = await page.$$eval("#syntax option", (options) => options.map((o) => o.value));
+  assert.deepEqual(listed, SYNTAXES);
+  await openWithFiles();
 });
 
 test("the page makes no request but for itself", () => {

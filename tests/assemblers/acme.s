@@ -1,0 +1,3 @@
+; ACME: from address 0, plain output (-f plain)
+* = 0
+!source "effect.s"

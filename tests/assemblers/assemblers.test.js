@@ -1,0 +1,91 @@
+// The assembler form, proven by the assemblers themselves: for every example,
+// every fixture that converts and random instruments, each assembler of
+// assemblers.txt assembles the converter's output for its syntax, included
+// from its wrapper, and must give exactly the binary form's bytes.
+//
+// The converter is one of:
+//   KELPWYN_COMMAND=EXE   a kelpwyn executable (KELPWYN_LAUNCHER: words to
+//                         start it with, such as "node")
+//   KELPWYN_PACKAGE=DIR   the npm package's convert()
+// KELPWYN_RANDOM: how many random instruments (300 by default). An assembler
+// that is not installed is skipped, and fails the run where CI is set.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { instrumentFiles, nativeConversion, randomInstrument } from "../../wasm/test/conversions.js";
+
+const here = fileURLToPath(new URL(".", import.meta.url));
+
+/** assemblers.txt: [{ name, package, syntaxes, command }]. */
+function assemblers() {
+  return readFileSync(join(here, "assemblers.txt"), "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "" && !line.startsWith("#"))
+    .map((line) => {
+      const [name, debianPackage, syntaxes, ...command] = line.trim().split(/\s+/);
+      return { name, debianPackage, syntaxes: syntaxes.split(","), command: command.join(" ") };
+    });
+}
+
+async function converter() {
+  if (process.env.KELPWYN_PACKAGE) {
+    const { convert } = await import(join(process.env.KELPWYN_PACKAGE, "index.js"));
+    return { label: "convert()", convert: (bytes, form, syntax) => convert(bytes, form, { syntax }) };
+  }
+  if (process.env.KELPWYN_COMMAND) {
+    const exe = [...(process.env.KELPWYN_LAUNCHER ?? "").split(/\s+/).filter(Boolean), process.env.KELPWYN_COMMAND];
+    return { label: exe.join(" "), convert: (bytes, form, syntax) => nativeConversion(exe, bytes, form, syntax) };
+  }
+  throw new Error("set KELPWYN_COMMAND or KELPWYN_PACKAGE (ctest sets one)");
+}
+
+function installed(command) {
+  return spawnSync("sh", ["-c", `command -v ${command.split(" ")[0]}`]).status === 0;
+}
+
+const { label, convert } = await converter();
+const randomCount = Number(process.env.KELPWYN_RANDOM ?? 300);
+const inputs = [
+  ...instrumentFiles(),
+  ...Array.from({ length: randomCount }, (_, i) => [`random instrument ${i + 1}`, randomInstrument(i + 1)]),
+]
+  .map(([name, bytes]) => ({ name, bytes, binary: convert(bytes, "binary") }))
+  .filter((input) => input.binary.status === 0);
+
+for (const assembler of assemblers()) {
+  const missing = !installed(assembler.command);
+  const skip = missing && !process.env.CI ? `${assembler.name} is not installed (Debian: ${assembler.debianPackage})` : false;
+  test(`${assembler.name} assembles ${assembler.syntaxes.join(" and ")} output of ${label} into the binary form`, { skip }, () => {
+    assert.ok(!missing, `${assembler.name} is not installed (Debian: ${assembler.debianPackage})`);
+    const work = mkdtempSync(join(tmpdir(), `kelpwyn-${assembler.name}-`));
+    try {
+      copyFileSync(join(here, `${assembler.name}.s`), join(work, `${assembler.name}.s`));
+      for (const syntax of assembler.syntaxes) {
+        for (const { name, bytes, binary } of inputs) {
+          const where = `${name}, --syntax=${syntax}`;
+          const source = convert(bytes, "assembler", syntax);
+          assert.equal(source.status, 0, where);
+          writeFileSync(join(work, "effect.s"), source.output);
+          rmSync(join(work, "effect.bin"), { force: true });
+          const run = spawnSync("sh", ["-c", assembler.command], { cwd: work, encoding: "latin1" });
+          assert.equal(run.status, 0, `${where}: ${assembler.name} said ${run.stdout}${run.stderr}`);
+          assert.ok(existsSync(join(work, "effect.bin")), `${where}: nothing assembled`);
+          assert.deepEqual(new Uint8Array(readFileSync(join(work, "effect.bin"))), binary.output, where);
+        }
+      }
+      console.log(`${assembler.name}: ${inputs.length * assembler.syntaxes.length} files assembled`);
+    } finally {
+      rmSync(work, { recursive: true, force: true });
+    }
+  });
+}
+
+test("every syntax is proven by an assembler", () => {
+  const proven = assemblers().flatMap((assembler) => assembler.syntaxes);
+  assert.deepEqual(proven.sort(), ["64tass", "acme", "ca65", "dasm", "kickass", "xa"]);
+  assert.ok(inputs.length > 100, `only ${inputs.length} inputs convert`);
+});

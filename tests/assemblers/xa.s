@@ -1,0 +1,2 @@
+; xa: raw output
+#include "effect.s"

@@ -1,0 +1,16 @@
+        !byte $08,$00,$F9,$B0,$41,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC
+        !byte $B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$21,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7
+        !byte $BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$41,$B4
+        !byte $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4
+        !byte $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4
+        !byte $B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$BC,$B0,$B4,$B7,$00
