@@ -14,6 +14,12 @@ unsigned read_u32_le(FILE* stream);
 unsigned read_u16_be(FILE* stream);
 unsigned read_u32_be(FILE* stream);
 
+// Reads count bytes into buffer with one block transfer. Bytes the stream
+// cannot supply keep what the buffer held (callers zero it first). Returns
+// how many were read; the readers above and the instrument reader leave
+// that to the stream's error and end-of-file indicators.
+size_t read_bytes(FILE* stream, void* buffer, size_t count);
+
 // Writers store the low 1, 2 or 4 bytes of value, least significant first,
 // and return the count of whole values written: 1, or 0 on failure.
 int write_u8(FILE* stream, int value);

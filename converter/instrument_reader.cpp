@@ -14,7 +14,7 @@ enum class Revision { Unknown, One, TwoToFour };
 // magic holds a zero byte, so such a file matches nothing.
 Revision read_revision(FILE* stream) {
     char magic[kMagicLength] = {};
-    fread(magic, 1, kMagicLength, stream);
+    read_bytes(stream, magic, kMagicLength);
     if (memcmp(magic, "BRW!", kMagicLength) == 0) {
         return Revision::One;
     }
@@ -35,10 +35,10 @@ void read_revision_1(FILE* stream, Instrument& instrument) {
         read_u8(stream);  // unused bytes
     }
     instrument.wave_length = static_cast<int>(read_u8(stream));
-    fread(instrument.name, 1, kNameLength, stream);
+    read_bytes(stream, instrument.name, kNameLength);
 
     unsigned char block[kTableRows] = {};
-    fread(block, 1, static_cast<size_t>(instrument.wave_length), stream);
+    read_bytes(stream, block, static_cast<size_t>(instrument.wave_length));
     for (int i = 0; i < instrument.wave_length; ++i) {
         TablePair& row = instrument.wave[i / 2];
         if (i % 2 == 0) {
@@ -57,8 +57,8 @@ int read_table(FILE* stream, TablePair (&table)[kTableRows]) {
     const int rows = static_cast<int>(read_u8(stream));
     unsigned char left[kTableRows] = {};
     unsigned char right[kTableRows] = {};
-    fread(left, 1, static_cast<size_t>(rows), stream);
-    fread(right, 1, static_cast<size_t>(rows), stream);
+    read_bytes(stream, left, static_cast<size_t>(rows));
+    read_bytes(stream, right, static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row) {
         table[row].left = left[row];
         table[row].right = right[row];
@@ -70,7 +70,7 @@ void read_revision_2_to_4(FILE* stream, Instrument& instrument) {
     for (unsigned char& param : instrument.params) {
         param = static_cast<unsigned char>(read_u8(stream));
     }
-    fread(instrument.name, 1, kNameLength, stream);
+    read_bytes(stream, instrument.name, kNameLength);
     instrument.wave_length = read_table(stream, instrument.wave);
     instrument.pulse_rows = read_table(stream, instrument.pulse);
     instrument.filter_rows = read_table(stream, instrument.filter);

@@ -46,7 +46,15 @@ int wmain(int argc, wchar_t** argv) {
 
 #else
 
+#include <signal.h>
+
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A write past the file-size limit (ulimit -f) would kill the program
+    // with a partial destination and no message; ignored, the write fails
+    // with EFBIG instead, and the run reports it as any failed write.
+    signal(SIGXFSZ, SIG_IGN);
+#endif
     return run(argc, argv);
 }
 

@@ -51,16 +51,17 @@ char fold_case(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Closes the destination and tells whether everything written reached it.
+}  // namespace
+
 // The explicit flush comes first because some C runtimes (Windows' msvcrt)
-// report success from fclose even when its own final flush failed.
-bool close_cleanly(FILE* stream) {
+// report success from fclose even when its own final flush failed. The
+// error indicator counts too: a write that failed once leaves a hole in the
+// destination however well the later ones went.
+bool close_destination(FILE* stream) {
     const bool flushed = fflush(stream) == 0;
     const bool had_error = ferror(stream) != 0;
     return fclose(stream) == 0 && flushed && !had_error;
 }
-
-}  // namespace
 
 RunOptions scan_options(int argc, const char* const* argv) {
     bool binary_output = false;
@@ -148,5 +149,5 @@ int run(int argc, const char* const* argv) {
             break;
     }
     // A full disk must not pass for a good conversion.
-    return close_cleanly(destination) ? 0 : fail(kCantWrite);
+    return close_destination(destination) ? 0 : fail(kCantWrite);
 }

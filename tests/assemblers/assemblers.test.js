@@ -87,5 +87,6 @@ for (const assembler of assemblers()) {
 test("every syntax is proven by an assembler", () => {
   const proven = assemblers().flatMap((assembler) => assembler.syntaxes);
   assert.deepEqual(proven.sort(), ["64tass", "acme", "ca65", "dasm", "kickass", "xa"]);
-  assert.ok(inputs.length > 100, `only ${inputs.length} inputs convert`);
+  // About a third of the random instruments convert; the rest have a flaw.
+  assert.ok(inputs.length >= 4 + randomCount / 4, `only ${inputs.length} inputs convert`);
 });

@@ -58,6 +58,7 @@ if [ ${#prefix[@]} -gt 0 ] && [[ "${prefix[0]}" == */* ]] && [ -e "${prefix[0]}"
   prefix[0]=$(realpath "${prefix[0]}")
 fi
 [ -c /dev/full ] || without+="dev-full "
+command -v prlimit >/dev/null || without+="file-size-limit "
 
 if [ -z "$scratch" ]; then
   scratch=$(mktemp -d)
@@ -97,6 +98,7 @@ reset_case() {
   case_files=()     # NAME, then its content in $case_dir/laid/NAME
   case_dirs=()
   case_full_dirs=()
+  case_file_size_limit=
   case_args=()
   case_status=
   case_dests=()     # NAME
@@ -158,9 +160,19 @@ run_case() {
   done
   for name in "${case_files[@]}"; do cp "$case_dir/laid/$name" "$work/$name"; done
 
-  (cd "$work" && timeout 300 "${prefix[@]}" "$exe" "${case_args[@]}" \
-    </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr")
-  local status=$?
+  local status
+  if [ -z "$case_file_size_limit" ]; then
+    (cd "$work" && timeout 300 "${prefix[@]}" "$exe" "${case_args[@]}" \
+      </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr")
+    status=$?
+  else
+    # The limit is the program's alone, and its messages go through a pipe,
+    # which no file-size limit applies to.
+    (cd "$work" && timeout 300 prlimit --fsize="$case_file_size_limit" -- "${prefix[@]}" "$exe" \
+      "${case_args[@]}" </dev/null 2>"$case_dir/stderr" | cat >"$case_dir/stdout"
+      exit "${PIPESTATUS[0]}")
+    status=$?
+  fi
   for name in "${case_full_dirs[@]}"; do
     # Keep what the program left there for the checks below.
     cp -a "$work/$name" "$work/$name.kept" && umount "$work/$name" &&
@@ -228,6 +240,10 @@ while IFS= read -r line || [ -n "$line" ]; do
     full-dir)
       case_full_dirs+=("$(decode "$rest")")
       case_needs+=(full-disk)
+      ;;
+    file-size-limit)
+      case_file_size_limit=$rest
+      case_needs+=(file-size-limit)
       ;;
     file)
       name=$(decode "${rest%% *}")

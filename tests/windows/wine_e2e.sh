@@ -46,4 +46,5 @@ fi
 "$wineserver" -w
 "$wineserver" -p
 
-"$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf "$@" "$windows_exe"
+# Windows has no file-size limit to run a program under.
+"$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf --without file-size-limit "$@" "$windows_exe"
