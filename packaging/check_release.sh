@@ -30,7 +30,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
 . "$root/packaging/platforms.sh"
 out=$(realpath "$1")
-version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(kelpwyn_version)
 run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
 max_npm_bytes=$((64 * 1024))
@@ -91,10 +91,13 @@ unpack() {
 
 # machine NAME PROGRAM: the file is a program of the platform's kind, so
 # that the checks after it cannot pass on something that is no program.
+# `file -b` must start with the list's text as whole comma-separated fields:
+# "ELF 64-bit LSB executable, ARM" does not match "..., ARM aarch64, ...".
 machine() {
   local expected
   expected=$(platform_field "$1" file)
-  check "$1: file says \"$expected\"" bash -c 'file -b "$1" | grep -qF -- "$2"' - "$2" "$expected"
+  check "$1: file says \"$expected\"" bash -c \
+    'said=$(file -b "$1") && { [ "$said" = "$2" ] || [[ "$said" == "$2, "* ]]; }' - "$2" "$expected"
 }
 
 static_elf() {

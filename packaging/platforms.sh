@@ -2,6 +2,12 @@
 # it; the functions print to standard output.
 platforms_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/platforms.txt
 
+# kelpwyn_version: the version, from the one place that holds it, the
+# project() line of CMakeLists.txt.
+kelpwyn_version() {
+  sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$(dirname "$platforms_file")/CMakeLists.txt"
+}
+
 # platform_names [FIELD VALUE]: every platform's name, in the list's order,
 # or only those whose FIELD is VALUE.
 platform_names() {

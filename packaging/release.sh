@@ -21,7 +21,7 @@ src=$PWD
 . "$src/packaging/platforms.sh"
 . "$src/packaging/debian/build_flags.sh"
 out=$(realpath -m "${1:-dist}")
-version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(kelpwyn_version)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export TZ=UTC LC_ALL=C
 umask 022

@@ -2,11 +2,14 @@
 # platforms.txt is the one list of platforms: each entry is whole, and the
 # README's Download table and CONTRIBUTING's table of platforms show exactly
 # its entries, in its order.
+#
+# usage: tests/platforms_test.sh [--update]
+#   --update  first rewrite both tables' rows from the list, then check
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
 . "$root/packaging/platforms.sh"
-version=$(sed -n 's/^project(kelpwyn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(kelpwyn_version)
 
 # table FILE HEADING: the rows of the first table after that heading.
 table() {
@@ -15,6 +18,35 @@ table() {
     inside && /^\|/ { seen = 1; print; next }
     inside && seen { exit }' "$1" | tail -n +3
 }
+
+# rows FILE HEADING: the first table after that heading, its rows replaced
+# by standard input (its header and separator lines kept).
+replace_rows() {
+  local rows
+  rows=$(mktemp)
+  cat >"$rows"
+  awk -v heading="$2" -v rows="$rows" '
+    $0 == heading { inside = 1; print; next }
+    inside && /^\|/ { lines++; if (lines <= 2) print; else if (lines == 3) { while ((getline row < rows) > 0) print row } next }
+    inside && lines > 0 { inside = 0 }
+    inside && /^## / { inside = 0 }
+    { print }' "$1" >"$1.new" && mv "$1.new" "$1"
+  rm -f "$rows"
+}
+
+readme_rows() {
+  for name in $(platform_names); do
+    [ "$(platform_field "$name" release)" = none ] || platform_readme_row "$name" "$version"
+  done
+}
+contributing_rows() {
+  for name in $(platform_names); do platform_contributing_row "$name"; done
+}
+
+if [ "${1:-}" = --update ]; then
+  readme_rows | replace_rows "$root/README.md" "## Download"
+  contributing_rows | replace_rows "$root/CONTRIBUTING.md" "## Platforms"
+fi
 
 for name in $(platform_names); do
   missing=
@@ -32,14 +64,12 @@ for name in $(platform_names); do
     -o -f "$root/$toolchain"
 done
 
-expected=$(for name in $(platform_names); do
-  [ "$(platform_field "$name" release)" = none ] || platform_readme_row "$name" "$version"
-done)
+expected=$(readme_rows)
 shown=$(table "$root/README.md" "## Download")
 check "the README's Download table is the list's" test "$shown" = "$expected"
 [ "$shown" = "$expected" ] || diff <(echo "$expected") <(echo "$shown")
 
-expected=$(for name in $(platform_names); do platform_contributing_row "$name"; done)
+expected=$(contributing_rows)
 shown=$(table "$root/CONTRIBUTING.md" "## Platforms")
 check "CONTRIBUTING's table of platforms is the list's" test "$shown" = "$expected"
 [ "$shown" = "$expected" ] || diff <(echo "$expected") <(echo "$shown")
