@@ -2,7 +2,7 @@
 """Writes the example instruments in this folder.
 
 Every example is made here, field by field; run this script from anywhere to
-make them again. Layouts, all values unsigned bytes:
+make them again (usage: make_examples.py [FOLDER], by default this one). Layouts, all values unsigned bytes:
 
 revision 1 ("BRW!"): magic, param0, param1, pulse source (bit 0 is dropped),
     4 unused bytes, wave block length L in bytes, 16-byte name, then the wave
@@ -16,6 +16,7 @@ ends the effect) and the right byte is the note, 0x8C to 0xFF.
 """
 
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 END_ROW = (0xFF, 0x00)
@@ -84,8 +85,9 @@ EXAMPLES = {
 
 
 def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else HERE
     for name, content in EXAMPLES.items():
-        with open(os.path.join(HERE, name), "wb") as out:
+        with open(os.path.join(folder, name), "wb") as out:
             out.write(content)
 
 

@@ -12,13 +12,12 @@
 
 #include "converter/run.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/test_files.h"
 
 namespace {
 
-const char kWorkedExample[] =
-    "BRW2\x09\x00\x00\x00\x00\x00\x00\x00\x00lead\0\0\0\0\0\0\0\0\0\0\0\0"
-    "\x04\x81\x41\x00\xFF\xDF\xA0\xA0\x00\x01\x88\x00\x00";
-constexpr std::size_t kWorkedExampleSize = sizeof kWorkedExample - 1;
+// The worked example's file, from the tests' instrument builder.
+const Bytes g_worked_example = worked_example_file();
 const char kNotAnInstrument[] = "RIFF0000";
 
 const char kBinary[] = "\x08\x09\x00\xDF\x81\xA0\x41\xA0\x00";
@@ -83,7 +82,7 @@ bool holds(const FileContent& content, const char* text) {
 }
 
 bool holds_worked_example(const FileContent& content) {
-    return holds(content, kWorkedExample, kWorkedExampleSize);
+    return holds(content, g_worked_example.data(), g_worked_example.size());
 }
 
 // The form the options ask for, decided the plain way: any option whose
@@ -142,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    put_file(kLead, kWorkedExample, kWorkedExampleSize);
+    put_file(kLead, g_worked_example.data(), g_worked_example.size());
     put_file(kJunk, kNotAnInstrument, std::strlen(kNotAnInstrument));
     std::remove(g_paths[kOut]);
 

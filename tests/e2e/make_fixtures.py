@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Writes the instrument fixtures of the end-to-end cases into fixtures/.
 
-The layouts and helpers are those of examples/make_examples.py. Every fixture
-has params 01 02 and pulse byte 0, so its stream starts 00 01 02.
+usage: make_fixtures.py [FOLDER]   (default: fixtures/ beside this script)
+
+The layouts and helpers are those of examples/make_examples.py, which builds
+every revision. Every fixture has params 01 02 and pulse byte 0, so its
+stream starts 00 01 02. Every fixture also feeds the WebAssembly, effect-view
+and page tests, which convert every file here.
 """
 
 import os
@@ -10,13 +14,17 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "examples"))
-from make_examples import END_ROW, later_revision  # noqa: E402
+from make_examples import END_ROW, later_revision, revision_1  # noqa: E402
 
 PARAMS = [0x01, 0x02, 0, 0, 0, 0, 0, 0, 0]
 
 
-def fixture(wave):
-    return later_revision(b"BRW2", PARAMS, "fixture", wave=wave, pulse=[], filt=[])
+def fixture(wave, magic=b"BRW2"):
+    """An instrument of any revision: BRW! is revision 1, whose wave rows
+    may be cut short by giving a row of one byte."""
+    if magic == b"BRW!":
+        return revision_1(PARAMS[0], PARAMS[1], 0, "fixture", wave=wave)
+    return later_revision(magic, PARAMS, "fixture", wave=wave, pulse=[], filt=[])
 
 
 FIXTURES = {
@@ -30,13 +38,17 @@ FIXTURES = {
     "longest.ins": fixture([(0x41, 0x90)] * 250 + [END_ROW]),
     # One row more: 256 bytes, written whole and then refused.
     "too_long.ins": fixture([(0x41, 0x90)] * 251 + [END_ROW]),
+    # Revision 1 with an odd wave block of 3 bytes: row 1 gets its waveform
+    # and no note, so it fails as a bad note after row 0's A0 41.
+    "odd_block_v1.ins": fixture([(0x41, 0xA0), (0x41,)], magic=b"BRW!"),
 }
 
 
 def main():
-    os.makedirs(os.path.join(HERE, "fixtures"), exist_ok=True)
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "fixtures")
+    os.makedirs(folder, exist_ok=True)
     for name, content in FIXTURES.items():
-        with open(os.path.join(HERE, "fixtures", name), "wb") as out:
+        with open(os.path.join(folder, name), "wb") as out:
             out.write(content)
 
 

@@ -219,15 +219,10 @@ run_case() {
   fi
 }
 
-case_number=0
-line_number=0
-reset_case
-while IFS= read -r line || [ -n "$line" ]; do
-  line_number=$((line_number + 1))
-  [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
-  keyword=${line%% *}
-  rest=${line#"$keyword"}
-  rest=${rest# }
+# take KEYWORD REST: one line of the table.
+declare -A lead_forms
+take() {
+  local keyword=$1 rest=$2 name kind index word words
   case $keyword in
     case)
       run_case
@@ -273,8 +268,36 @@ while IFS= read -r line || [ -n "$line" ]; do
         content_of "${rest%% *}" "${rest#* }" >"$case_dir/expected/$index"
       fi
       ;;
+    lead) lead_forms[${rest%% *}]=${rest#* } ;;
+    form)
+      # A whole case in one row: FORM OPTION... [# NOTE].
+      local form=${rest%% *} options note=
+      options=${rest#"$form"}
+      if [[ "$options" == *" # "* ]]; then
+        note=${options#* # }
+        options=${options%% # *}
+      fi
+      options=${options# }
+      [ -n "${lead_forms[$form]:-}" ] || table_error "no lead line for the form $form"
+      take case "${options:-no option}: $form${note:+, $note}"
+      take file "lead.ins example lead.ins"
+      take args "lead.ins out $options"
+      take status 0
+      take dest "out ${lead_forms[$form]}"
+      ;;
     *) table_error "unknown keyword: $keyword" ;;
   esac
+}
+
+case_number=0
+line_number=0
+reset_case
+while IFS= read -r line || [ -n "$line" ]; do
+  line_number=$((line_number + 1))
+  [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
+  keyword=${line%% *}
+  rest=${line#"$keyword"}
+  take "$keyword" "${rest# }"
 done <"$here/cases.txt"
 run_case
 

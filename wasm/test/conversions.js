@@ -63,6 +63,37 @@ export function nativeConversion(exe, bytes, form, syntax) {
   }
 }
 
+/** A 16-byte name field: the name's Latin-1 bytes, padded with zeros. */
+function nameField(name) {
+  const field = new Array(16).fill(0);
+  [...Buffer.from(name, "latin1")].slice(0, 16).forEach((byte, i) => (field[i] = byte));
+  return field;
+}
+
+/** A table as the later revisions store it: its row count, all left bytes, then all right bytes. */
+const columnTable = (rows) => [rows.length, ...rows.map((row) => row[0]), ...rows.map((row) => row[1])];
+
+/**
+ * The bytes of an instrument file, the one builder of the JavaScript tests.
+ * Revisions 2 to 4 (magic "BRW2", "BRW3" or "BRW4"): 9 parameter bytes
+ * (params padded with zeros), the name, then the wave, pulse and filter
+ * tables of [left, right] rows. Revision 1 ("BRW!"): params[0] and
+ * params[1], the pulse source byte, 4 unused bytes, the wave block's
+ * length in bytes, the name and the block: the wave rows one after the
+ * other, cut to 255 bytes.
+ */
+export function instrumentFile({ magic = "BRW2", params = [], name = "", wave = [], pulse = [], filter = [], pulseSource = 0 }) {
+  const bytes = [...Buffer.from(magic, "latin1")];
+  if (magic === "BRW!") {
+    const block = wave.flat().slice(0, 255);
+    bytes.push(params[0] ?? 0, params[1] ?? 0, pulseSource, 0, 0, 0, 0, block.length, ...nameField(name), ...block);
+  } else {
+    const nine = Array.from({ length: 9 }, (_, i) => params[i] ?? 0);
+    bytes.push(...nine, ...nameField(name), ...columnTable(wave), ...columnTable(pulse), ...columnTable(filter));
+  }
+  return new Uint8Array(bytes);
+}
+
 /**
  * A random instrument of any revision, from a seed: most convert, and the
  * others have one flaw each: a bad note or waveform in some row, no end
@@ -88,17 +119,17 @@ export function randomInstrument(seed) {
   if (flaw === "waveform" && count > 0) rows[next(count)][0] = 0x82 + next(0x7d);
   if (flaw !== "no end") rows.push([0xff, next(256)]);
   const magic = flaw === "magic" ? "BRW5" : ["BRW!", "BRW2", "BRW3", "BRW4"][next(4)];
-  const bytes = [...Buffer.from(magic, "latin1")];
-  const name = [...Buffer.from("random instrumnt", "latin1")];
-  if (magic === "BRW!") {
-    const block = rows.flat().slice(0, 255);
-    bytes.push(next(256), next(256), next(256), 0, 0, 0, 0, block.length, ...name, ...block);
-  } else {
-    const wave = rows.slice(0, 255);
-    const params = Array.from({ length: 9 }, () => next(256));
-    bytes.push(...params, ...name, wave.length, ...wave.map((r) => r[0]), ...wave.map((r) => r[1]));
-    bytes.push(1, next(256), next(256), 0);
-  }
+  const name = "random instrumnt";
+  const bytes =
+    magic === "BRW!"
+      ? instrumentFile({ magic, params: [next(256), next(256)], pulseSource: next(256), name, wave: rows })
+      : instrumentFile({
+          magic,
+          params: Array.from({ length: 9 }, () => next(256)),
+          name,
+          wave: rows.slice(0, 255),
+          pulse: [[next(256), next(256)]],
+        });
   const cut = flaw === "cut" ? next(bytes.length) : bytes.length;
-  return new Uint8Array(bytes.slice(0, cut));
+  return bytes.slice(0, cut);
 }

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { decodeEffect, noteName, hexByte } from "../effect_view.js";
-import { instrumentFiles, randomInstrument, required } from "../../wasm/test/conversions.js";
+import { instrumentFile, instrumentFiles, randomInstrument, required } from "../../wasm/test/conversions.js";
 
 const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
 
@@ -22,13 +22,7 @@ function encodeDecoded({ header, steps, ended }) {
 }
 
 // A revision-2 instrument with params 01 02, no pulse rows and these wave rows.
-function instrument(rows) {
-  const name = new Array(16).fill(0x20);
-  return new Uint8Array([
-    ...Buffer.from("BRW2"), 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, ...name,
-    rows.length, ...rows.map((r) => r[0]), ...rows.map((r) => r[1]), 0, 0,
-  ]);
-}
+const instrument = (wave) => instrumentFile({ params: [0x01, 0x02], wave });
 
 function checkDecoding(bytes, label) {
   const result = convert(bytes, "binary");
