@@ -20,21 +20,23 @@
 #   static build                each form at most 0.30 x /bin/true
 #
 # usage: bench/measure_runs.sh [DYNAMIC_BUILD PACKAGE_BUILD STATIC_BUILD]
-#   (default: build-release, build-package and build-musl, configured and
-#   built here)
+#   (default: build-release, build-package and build-musl, configured here
+#   from the presets release, package and release with the static-musl
+#   platform's toolchain, and built)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -eq 0 ]; then
   set -- build-release build-package build-musl
   . packaging/debian/build_flags.sh
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKELPWYN_BUILD_TESTS=OFF \
-    -DKELPWYN_BUILD_BENCHMARKS=OFF >/dev/null
+  . packaging/platforms.sh
+  cmake --preset release >/dev/null
   cmake --build build-release -j >/dev/null
-  cmake -S . -B build-package "${debian_cmake_args[@]}" -DKELPWYN_BUILD_TESTS=OFF \
-    -DKELPWYN_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --preset package >/dev/null
   cmake --build build-package -j >/dev/null
-  cmake -S . -B build-musl -DCMAKE_TOOLCHAIN_FILE=cmake/musl-x86_64.cmake >/dev/null
+  cmake --preset release -B build-musl \
+    -DCMAKE_TOOLCHAIN_FILE="$(platform_field "$(platform_names release static-musl | head -n 1)" toolchain)" \
+    >/dev/null
   cmake --build build-musl -j >/dev/null
 fi
 dynamic=$(realpath "$1")/kelpwyn

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks the release artifacts in OUTDIR as users get them: the checksums,
+# Checks the release artifacts in OUTDIR as users get them, for the platforms
+# named or for every platform in platforms.txt with a release: the checksums,
 # each archive's one folder and its contents, and then the end-to-end cases
 # against each program taken out of its archive or package, on its own
-# platform (platforms.txt lists them):
+# platform. Each kind of release is one function, check_KIND:
 #   every executable  what `file` says of it: the platform's kind of program
 #   static-musl       no interpreter, no NEEDED entry, at most 64 KiB; the
 #                     cases in a root folder that holds only the program and
@@ -12,8 +13,11 @@
 #                     platform's qemu with no library root
 #   windows-zip       imports only KERNEL32.dll and msvcrt.dll; the cases
 #                     under Wine
-#   deb               lintian with no error or warning; installed, the cases
-#                     against /usr/bin/kelpwyn, the manual page found, removed
+#   deb               lintian with no error or warning; installed system-wide
+#                     with dpkg -i, the cases against /usr/bin/kelpwyn, the
+#                     manual page found; then removed with dpkg -r (also when
+#                     the script stops early). A kelpwyn package that was
+#                     installed before is refused, not replaced.
 #   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
 #                     with npm install -g into an empty prefix, the cases
 #                     against its kelpwyn command, and its API imported; the
@@ -21,16 +25,38 @@
 #   web               at most 256 KiB; opened from disk in headless Chromium,
 #                     the page's tests (web/test/page.test.js: every example
 #                     and fixture in every form against the static x86_64
-#                     program)
-# Needs root (chroot, dpkg -i, mounting the full-disk cases' tmpfs).
+#                     program and the npm package, both taken from OUTDIR)
+# A failed step is reported and the next one runs; the summary comes last.
 #
-# usage: packaging/check_release.sh OUTDIR
+# Needs: root (the chroot, dpkg -i, the full-disk cases' tmpfs); the Debian
+# packages of the chosen platforms' `packages` lines and the 6502 assemblers
+# of tests/assemblers/assemblers.txt (`bash .ci/run release` installs all of
+# them); node with npm. puppeteer-core for the page comes from web/'s
+# lockfile: the script runs `npm ci --prefix web` itself when it is missing.
+# It takes about a minute and a half for every platform on two cores.
+#
+# usage: packaging/check_release.sh OUTDIR [PLATFORM...]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
 . "$root/packaging/platforms.sh"
+if [ $# -lt 1 ]; then
+  sed -n '/^# usage:/s/^# //p' "$0" >&2
+  exit 2
+fi
 out=$(realpath "$1")
+shift
 version=$(kelpwyn_version)
+chosen=("$@")
+if [ ${#chosen[@]} -eq 0 ]; then
+  for name in $(platform_names); do
+    [ "$(platform_field "$name" release)" = none ] || chosen+=("$name")
+  done
+fi
+for name in "${chosen[@]}"; do
+  kind=$(platform_field "$name" release) || { echo "check_release.sh: no platform $name" >&2; exit 2; }
+  [ "$kind" != none ] || { echo "check_release.sh: $name has no release" >&2; exit 2; }
+done
 run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
 max_npm_bytes=$((64 * 1024))
@@ -42,6 +68,10 @@ installed_here=0
 trap '[ "$installed_here" -eq 1 ] && dpkg -r kelpwyn >/dev/null 2>&1; rm -rf "$work"' EXIT
 
 check "SHA256SUMS matches every artifact" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
+for name in "${chosen[@]}"; do
+  artifact=$(platform_artifact "$name" "$version")
+  check "$name: SHA256SUMS lists $artifact" grep -qE "^[0-9a-f]{64}  $artifact\$" "$out/SHA256SUMS"
+done
 
 # cases NAME RUN_CASES-ARGUMENT...: the end-to-end cases as one check.
 cases() {
@@ -69,7 +99,8 @@ assembled() {
   fi
 }
 
-# unpack ARCHIVE FILE...: the archive holds exactly one folder with FILEs.
+# unpack ARCHIVE FILE...: the archive holds exactly one folder with FILEs;
+# sets unpacked to that folder.
 unpack() {
   local archive=$1 folder
   shift
@@ -109,16 +140,15 @@ static_elf() {
 
 # unpack_static NAME: the archive of a static Linux platform.
 unpack_static() {
-  local archive
-  archive=$(platform_artifact "$1" "$version")
-  unpack "$archive" LICENSE README.md kelpwyn kelpwyn.1
+  unpack "$(platform_artifact "$1" "$version")" LICENSE README.md kelpwyn kelpwyn.1
   static_elf "$unpacked/kelpwyn" "$1"
 }
 
 # musl: in a root folder with nothing but the program and the cases'
 # fixtures, so that nothing of this machine can stand in for what the
 # program lacks. There is no /dev in there.
-for name in $(platform_names release static-musl); do
+check_static_musl() {
+  local name=$1 size jail
   unpack_static "$name"
   size=$(stat -c %s "$unpacked/kelpwyn")
   echo "   $name executable: $size bytes"
@@ -126,100 +156,130 @@ for name in $(platform_names release static-musl); do
   jail=$work/$name-root
   mkdir -p "$jail"
   cp "$unpacked/kelpwyn" "$jail/kelpwyn"
-  # The program that the page's results are compared with.
-  native_program=$unpacked/kelpwyn
   cases "$name static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
     --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
   assembled "$name static" KELPWYN_COMMAND="$unpacked/kelpwyn"
-done
+}
 
 # glibc: the platform's qemu with no library root, so a dynamic program
 # would fail.
-for name in $(platform_names release static-glibc); do
+check_static_glibc() {
+  local name=$1 emulator
   unpack_static "$name"
   echo "   $name executable: $(stat -c %s "$unpacked/kelpwyn") bytes"
   emulator=$(platform_field "$name" emulator)
   cases "$name static, under $emulator" --exec-prefix "$emulator" "$unpacked/kelpwyn"
-done
+}
 
-# Windows.
-windows=$(platform_names release windows-zip)
-unpack "$(platform_artifact "$windows" "$version")" LICENSE README.md kelpwyn.exe kelpwyn.txt
-machine "$windows" "$unpacked/kelpwyn.exe"
-check "Windows: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
-  "$("$(platform_field "$windows" triple)-objdump" -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
-  = "KERNEL32.dll msvcrt.dll "
-echo "-- end-to-end cases: Windows, under Wine"
-"$root/tests/windows/wine_e2e.sh" "$unpacked/kelpwyn.exe" >"$work/wine.log" 2>&1
-status=$?
-grep -v '^ok: ' "$work/wine.log" | sed 's/^/   /'
-if [ "$status" -eq 0 ]; then pass "Windows: the end-to-end cases"; else fail "Windows: the end-to-end cases"; fi
+check_windows_zip() {
+  local name=$1 status
+  unpack "$(platform_artifact "$name" "$version")" LICENSE README.md kelpwyn.exe kelpwyn.txt
+  machine "$name" "$unpacked/kelpwyn.exe"
+  check "$name: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
+    "$("$(platform_field "$name" triple)-objdump" -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
+    = "KERNEL32.dll msvcrt.dll "
+  echo "-- end-to-end cases: $name, under Wine"
+  "$root/tests/windows/wine_e2e.sh" "$unpacked/kelpwyn.exe" >"$work/wine.log" 2>&1
+  status=$?
+  grep -v '^ok: ' "$work/wine.log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then pass "$name: the end-to-end cases"; else fail "$name: the end-to-end cases"; fi
+}
 
-# Debian.
-deb=$out/$(platform_artifact "$(platform_names release deb)" "$version")
-echo "-- lintian"
-lintian --fail-on error,warning "$deb" 2>/dev/null | sed 's/^/   /'
-check "lintian: no error and no warning" test "${PIPESTATUS[0]}" -eq 0
-check "the package depends on libc6 alone" \
-  grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
-if dpkg -i "$deb" >/dev/null; then
+check_deb() {
+  local name=$1 deb
+  deb=$out/$(platform_artifact "$name" "$version")
+  echo "-- lintian"
+  lintian --fail-on error,warning "$deb" 2>/dev/null | sed 's/^/   /'
+  check "$name: lintian, no error and no warning" test "${PIPESTATUS[0]}" -eq 0
+  check "$name: the package depends on libc6 alone" \
+    grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
+  if dpkg-query -W kelpwyn >/dev/null 2>&1; then
+    fail "$name: a kelpwyn package is installed already; remove it (dpkg -r kelpwyn) to check this one"
+    return
+  fi
+  echo "-- installing $(basename "$deb") system-wide (dpkg -i); it is removed afterwards"
+  if ! dpkg -i "$deb" >/dev/null; then
+    fail "$name: dpkg -i $deb"
+    return
+  fi
   installed_here=1
-  check "kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
-  machine deb /usr/bin/kelpwyn
-  check "the installed kelpwyn loads only the C runtime" \
+  check "$name: kelpwyn is on PATH" test "$(command -v kelpwyn)" = /usr/bin/kelpwyn
+  machine "$name" /usr/bin/kelpwyn
+  check "$name: the installed kelpwyn loads only the C runtime" \
     bash -c "! ldd /usr/bin/kelpwyn | grep -E 'libstdc\+\+|libgcc_s|libm\.'"
-  cases "Debian package, installed" /usr/bin/kelpwyn
-  check "man finds the page where the package put it" \
+  cases "$name package, installed" /usr/bin/kelpwyn
+  check "$name: man finds the page where the package put it" \
     test "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1.gz
-  check "the package removes cleanly" bash -c 'dpkg -r kelpwyn >/dev/null 2>&1'
+  check "$name: the package removes cleanly (dpkg -r)" bash -c 'dpkg -r kelpwyn >/dev/null 2>&1'
   installed_here=0
-  check "nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
-else
-  fail "dpkg -i $deb"
-fi
+  check "$name: nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
+}
 
-# npm: installed from the tarball alone, as a user installs a downloaded
-# package; nothing is fetched.
-for name in $(platform_names release npm); do
-  tarball=$out/$(platform_artifact "$name" "$version")
-  size=$(stat -c %s "$tarball")
-  echo "   $name package: $size bytes"
-  check "$name: the package at most 64 KiB" test "$size" -le "$max_npm_bytes"
-  prefix=$work/npm-prefix
+# install_npm NAME: the package installed from its tarball alone, as a user
+# installs a downloaded package (nothing is fetched), into an empty prefix;
+# sets installed to the package's folder, or leaves it empty.
+installed=
+install_npm() {
+  local prefix=$work/npm-prefix-$1
+  [ -z "$installed" ] || return 0
   mkdir -p "$prefix"
-  if npm install --global --offline --no-audit --no-fund --prefix "$prefix" "$tarball" \
-    >"$work/npm.log" 2>&1; then
+  if npm install --global --offline --no-audit --no-fund --prefix "$prefix" \
+    "$out/$(platform_artifact "$1" "$version")" >"$work/npm.log" 2>&1; then
     installed=$prefix/lib/node_modules/kelpwyn
-    for module in "$installed"/*.wasm "$installed"/bin/*.wasm; do
-      machine "$name" "$module"
-      echo "   $(basename "$module"): $(stat -c %s "$module") bytes"
-      check "$name: $(basename "$module") at most 32 KiB" \
-        test "$(stat -c %s "$module")" -le "$max_wasm_bytes"
-    done
-    check "$name: the kelpwyn command is installed" test -x "$prefix/bin/kelpwyn"
-    cases "$name package, installed, under node" "$prefix/bin/kelpwyn"
-    check "$name: the API converts once imported" node --input-type=module -e "
-      import { convert } from '$installed/index.js';
-      import { readFileSync } from 'node:fs';
-      const { status, output } = convert(readFileSync('$root/examples/lead.ins'), 'binary');
-      if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
-    assembled "$name command, installed" KELPWYN_COMMAND="$prefix/bin/kelpwyn" KELPWYN_RANDOM=0
-    assembled "$name API, installed" KELPWYN_PACKAGE="$installed"
+    installed_command=$prefix/bin/kelpwyn
   else
     sed 's/^/   /' "$work/npm.log"
-    fail "$name: npm install -g of $tarball"
+    fail "$1: npm install -g of $(platform_artifact "$1" "$version")"
   fi
-done
+}
 
-# web: the page as downloaded, opened from disk.
-for name in $(platform_names release web); do
+check_npm() {
+  local name=$1 size module
+  size=$(stat -c %s "$out/$(platform_artifact "$name" "$version")")
+  echo "   $name package: $size bytes"
+  check "$name: the package at most 64 KiB" test "$size" -le "$max_npm_bytes"
+  install_npm "$name"
+  [ -n "$installed" ] || return
+  for module in "$installed"/*.wasm "$installed"/bin/*.wasm; do
+    machine "$name" "$module"
+    echo "   $(basename "$module"): $(stat -c %s "$module") bytes"
+    check "$name: $(basename "$module") at most 32 KiB" \
+      test "$(stat -c %s "$module")" -le "$max_wasm_bytes"
+  done
+  check "$name: the kelpwyn command is installed" test -x "$installed_command"
+  cases "$name package, installed, under node" "$installed_command"
+  check "$name: the API converts once imported" node --input-type=module -e "
+    import { convert } from '$installed/index.js';
+    import { readFileSync } from 'node:fs';
+    const { status, output } = convert(readFileSync('$root/examples/lead.ins'), 'binary');
+    if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
+  assembled "$name command, installed" KELPWYN_COMMAND="$installed_command" KELPWYN_RANDOM=0
+  assembled "$name API, installed" KELPWYN_PACKAGE="$installed"
+}
+
+# The page's results are compared with the static x86_64 program and the
+# npm package of this release, whichever platforms were chosen.
+check_web() {
+  local name=$1 html size status native platform
   html=$out/$(platform_artifact "$name" "$version")
   machine "$name" "$html"
   size=$(stat -c %s "$html")
   echo "   $name page: $size bytes"
   check "$name: the page at most 256 KiB" test "$size" -le "$max_page_bytes"
+  platform=$(platform_names release static-musl | head -n 1)
+  mkdir -p "$work/native"
+  tar -C "$work/native" --strip-components=1 -xzf "$out/$(platform_artifact "$platform" "$version")"
+  native=$work/native/kelpwyn
+  install_npm "$(platform_names release npm | head -n 1)"
+  if [ ! -x "$native" ] || [ -z "$installed" ]; then
+    fail "$name: the page's tests need the release's $platform program and npm package"
+    return
+  fi
+  [ -d "$root/web/node_modules/puppeteer-core" ] ||
+    npm ci --prefix "$root/web" --no-audit --no-fund >"$work/npm-ci.log" 2>&1 ||
+    fail "$name: npm ci --prefix web (puppeteer-core)"
   echo "-- the page's tests, in headless Chromium"
-  KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native_program \
+  KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
     KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \
     >"$work/page.log" 2>&1
   status=$?
@@ -228,6 +288,11 @@ for name in $(platform_names release web); do
     grep -vE '^ +at ' "$work/page.log" | sed 's/^/   /'
     fail "$name: the page's tests"
   fi
+}
+
+for name in "${chosen[@]}"; do
+  kind=$(platform_field "$name" release)
+  "check_${kind//-/_}" "$name"
 done
 
 report_summary release

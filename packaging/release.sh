@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# Builds the release artifacts of every platform in platforms.txt that has a
-# release, from the checked-out tree, into OUTDIR, and SHA256SUMS:
-#   static-musl, static-glibc  kelpwyn-VERSION-NAME-linux.tar.gz, one static
-#                              executable built with the platform's toolchain
-#   windows-zip                kelpwyn-VERSION-x86_64-windows.zip (MinGW-w64)
-#   deb                        kelpwyn_VERSION_amd64.deb, the default dynamic
-#                              build, as Debian packages it
-#   npm                        kelpwyn-VERSION.tgz, the WebAssembly build's npm
-#                              package (Emscripten, packaging/pack_npm.sh)
-#   web                        kelpwyn-VERSION-web.html, the page, one file
+# Builds the release artifacts of the platforms named, or of every platform in
+# platforms.txt that has a release, from the checked-out tree, into OUTDIR,
+# and SHA256SUMS for them. Each kind of release is one function, release_KIND,
+# that reads its platform's fields:
+#   static-musl, static-glibc  a .tar.gz with one static executable, built
+#                              with the platform's toolchain
+#   windows-zip                a .zip with the .exe (MinGW-w64)
+#   deb                        a .deb of the default dynamic build, as Debian
+#                              packages it, for the machine's architecture
+#   npm                        the WebAssembly build's npm package
+#                              (Emscripten, packaging/pack_npm.sh)
+#   web                        the page, one HTML file
+# The artifacts' names are the list's.
 # Each archive holds one folder (its name without the extension) with the
 # program, README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on
 # Windows). The release is reproducible: every time and owner comes from the
 # commit (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
 #
-# usage: packaging/release.sh [OUTDIR]   (default: dist/)
+# The Debian packages it needs are the chosen platforms' `packages` lines
+# (`bash .ci/run release` installs them all). It takes about a minute for
+# every platform on two cores, most of it in the WebAssembly build.
+#
+# usage: packaging/release.sh [OUTDIR [PLATFORM...]]   (default: dist/, all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 . "$src/packaging/platforms.sh"
 . "$src/packaging/debian/build_flags.sh"
 out=$(realpath -m "${1:-dist}")
+[ $# -eq 0 ] || shift
 version=$(kelpwyn_version)
+chosen=("$@")
+if [ ${#chosen[@]} -eq 0 ]; then
+  for name in $(platform_names); do
+    [ "$(platform_field "$name" release)" = none ] || chosen+=("$name")
+  done
+fi
+for name in "${chosen[@]}"; do
+  kind=$(platform_field "$name" release) || { echo "release.sh: no platform $name" >&2; exit 2; }
+  [ "$kind" != none ] || { echo "release.sh: $name has no release" >&2; exit 2; }
+done
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export TZ=UTC LC_ALL=C
 umask 022
@@ -29,15 +47,16 @@ umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
-rm -f "$out"/kelpwyn-"$version"-* "$out"/kelpwyn-"$version".tgz "$out"/kelpwyn_"$version"_*.deb \
-  "$out/SHA256SUMS"
+artifacts=()
+for name in "${chosen[@]}"; do artifacts+=("$(platform_artifact "$name" "$version")"); done
+(cd "$out" && rm -f "${artifacts[@]}" SHA256SUMS)
 
-# build NAME CMAKE-ARGUMENT...: a release build of the program alone.
+# build NAME PRESET CMAKE-ARGUMENT...: a build of the program alone, in a
+# folder of its own.
 build() {
-  local name=$1
-  shift
-  cmake -S "$src" -B "$work/build-$name" -DCMAKE_BUILD_TYPE=Release \
-    -DKELPWYN_BUILD_TESTS=OFF -DKELPWYN_BUILD_BENCHMARKS=OFF "$@" >"$work/$name.log"
+  local name=$1 preset=$2
+  shift 2
+  cmake --preset "$preset" -B "$work/build-$name" "$@" >"$work/$name.log"
   cmake --build "$work/build-$name" -j >>"$work/$name.log"
 }
 
@@ -71,100 +90,104 @@ tarball() {
 
 echo "release: kelpwyn $version, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 
-# static NAME: a Linux archive with one static executable. musl is linked
-# statically by its toolchain file; a glibc build is asked for -static (Debian
-# has no musl for the other architectures). The converter uses nothing of
-# glibc that needs loading at run time (no locale, no name service).
+# static NAME CMAKE-ARGUMENT...: a Linux archive with one static executable.
 static() {
-  local name=$1 folder toolchain
+  local name=$1 folder
+  shift
   folder=$(platform_artifact "$name" "$version")
   folder=${folder%.tar.gz}
-  toolchain=$src/$(platform_field "$name" toolchain)
-  case $(platform_field "$name" release) in
-    static-musl) build "$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" ;;
-    static-glibc)
-      build "$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKELPWYN_PLATFORM="$name" \
-        -DCMAKE_EXE_LINKER_FLAGS=-static
-      ;;
-  esac
+  build "$name" release -DCMAKE_TOOLCHAIN_FILE="$src/$(platform_field "$name" toolchain)" "$@"
   stage "$folder" "$work/build-$name/kelpwyn" "$(platform_field "$name" strip)"
   tarball "$folder"
 }
-for name in $(platform_names release static-musl) $(platform_names release static-glibc); do
-  static "$name"
-done
+# musl is linked statically by its toolchain file.
+release_static_musl() { static "$1"; }
+# A glibc build is asked for -static (Debian has no musl for the other
+# architectures). The converter uses nothing of glibc that needs loading at
+# run time (no locale, no name service).
+release_static_glibc() { static "$1" -DKELPWYN_PLATFORM="$1" -DCMAKE_EXE_LINKER_FLAGS=-static; }
 
 # Windows: the manual as plain text, and CR LF in the text files.
-windows=$(platform_names release windows-zip)
-name=$(platform_artifact "$windows" "$version")
-name=${name%.zip}
-build "$windows" -DCMAKE_TOOLCHAIN_FILE="$src/$(platform_field "$windows" toolchain)"
-folder=$work/stage/$name
-mkdir -p "$folder"
-"$(platform_field "$windows" strip)" -o "$folder/kelpwyn.exe" "$work/build-$windows/kelpwyn.exe"
-# Plain text has no type faces to carry meaning and reads badly hyphenated:
-# the page says everything in words, and HY=0 turns hyphenation off.
-groff -t -man -Tascii -P -cbou -rHY=0 "$manual" >"$work/kelpwyn.txt"
-for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
-  sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
-done
-normalise "$folder"
-(cd "$work/stage" && find "$name" -type f | sort | zip -q -X -9 -D "$out/$name.zip" -@)
+release_windows_zip() {
+  local platform=$1 name folder file
+  name=$(platform_artifact "$platform" "$version")
+  name=${name%.zip}
+  build "$platform" release -DCMAKE_TOOLCHAIN_FILE="$src/$(platform_field "$platform" toolchain)"
+  folder=$work/stage/$name
+  mkdir -p "$folder"
+  "$(platform_field "$platform" strip)" -o "$folder/kelpwyn.exe" "$work/build-$platform/kelpwyn.exe"
+  # Plain text has no type faces to carry meaning and reads badly hyphenated:
+  # the page says everything in words, and HY=0 turns hyphenation off.
+  groff -t -man -Tascii -P -cbou -rHY=0 "$manual" >"$work/kelpwyn.txt"
+  for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
+    sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
+  done
+  normalise "$folder"
+  (cd "$work/stage" && find "$name" -type f | sort | zip -q -X -9 -D "$out/$name.zip" -@)
+}
 
 # Debian: the default dynamic build with Debian's build flags, installed as
-# Debian lays out a package.
-# The build folder's path is mapped away: with it, the debug information
-# that -g leaves, and so the build ID that strip keeps, would differ from
-# one run to the next.
-build deb "${debian_cmake_args[@]}" "-DCMAKE_CXX_FLAGS=$debian_cxxflags -ffile-prefix-map=$work=."
-deb_root=$work/deb
-mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
-  "$deb_root/usr/share/doc/kelpwyn"
-strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
-  "$work/build-deb/kelpwyn"
-gzip -9n <"$manual" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
-cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
-gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
-# dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
-mkdir -p "$work/shlibdeps/debian"
-printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
-depends=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
-  sed -n 's/^shlibs:Depends=//p')
-arch=$(dpkg --print-architecture)
-normalise "$deb_root"
-chmod 0755 "$deb_root/usr/bin/kelpwyn"
-# Installed-Size as dpkg-gencontrol computes it, in KiB: each file rounded
-# up to a whole KiB, and 1 for each folder.
-installed_size=$(find "$deb_root" -path "$deb_root/DEBIAN" -prune -o \( -type f -printf '%s\n' \) \
-  -o \( ! -type f -printf 'folder\n' \) | awk '$1 == "folder" { kib += 1; next }
-  { kib += int(($1 + 1023) / 1024) } END { print kib }')
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-  -e "s/@INSTALLED_SIZE@/$installed_size/" \
-  "$src/packaging/debian/control.in" >"$deb_root/DEBIAN/control"
-(cd "$deb_root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
-chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
-touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
-dpkg-deb --root-owner-group -Zxz --build "$deb_root" "$out/kelpwyn_${version}_$arch.deb" >/dev/null
+# Debian lays out a package, for this machine's architecture.
+release_deb() {
+  local platform=$1 deb_root depends arch installed_size
+  # The build folder's path is mapped away: with it, the debug information
+  # that -g leaves, and so the build ID that strip keeps, would differ from
+  # one run to the next.
+  KELPWYN_DEBIAN_CXXFLAGS="$debian_cxxflags -ffile-prefix-map=$work=." build "$platform" package
+  deb_root=$work/deb
+  mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
+    "$deb_root/usr/share/doc/kelpwyn"
+  strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
+    "$work/build-$platform/kelpwyn"
+  gzip -9n <"$manual" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
+  cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
+  gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
+  # dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
+  mkdir -p "$work/shlibdeps/debian"
+  printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
+  depends=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
+    sed -n 's/^shlibs:Depends=//p')
+  arch=$(dpkg --print-architecture)
+  normalise "$deb_root"
+  chmod 0755 "$deb_root/usr/bin/kelpwyn"
+  # Installed-Size as dpkg-gencontrol computes it, in KiB: each file rounded
+  # up to a whole KiB, and 1 for each folder.
+  installed_size=$(find "$deb_root" -path "$deb_root/DEBIAN" -prune -o \( -type f -printf '%s\n' \) \
+    -o \( ! -type f -printf 'folder\n' \) | awk '$1 == "folder" { kib += 1; next }
+    { kib += int(($1 + 1023) / 1024) } END { print kib }')
+  sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
+    -e "s/@INSTALLED_SIZE@/$installed_size/" \
+    "$src/packaging/debian/control.in" >"$deb_root/DEBIAN/control"
+  (cd "$deb_root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+  chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
+  touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
+  dpkg-deb --root-owner-group -Zxz --build "$deb_root" \
+    "$out/$(platform_artifact "$platform" "$version")" >/dev/null
+}
 
 # npm and web: the WebAssembly build's package and page, from one build.
 wasm_build=$work/build-wasm
-if [ -n "$(platform_names release npm)$(platform_names release web)" ]; then
-  emcmake cmake -S "$src" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release \
-    -DKELPWYN_BUILD_TESTS=OFF >"$work/wasm.log"
+build_wasm_once() {
+  [ ! -e "$wasm_build/web/kelpwyn-web.html" ] || return 0
+  emcmake cmake --preset wasm-release -B "$wasm_build" >"$work/wasm.log"
   cmake --build "$wasm_build" -j >>"$work/wasm.log"
-fi
-for name in $(platform_names release npm); do
-  "$src/packaging/pack_npm.sh" "$wasm_build/wasm/package" "$out" >/dev/null
-done
-for name in $(platform_names release web); do
-  cp "$wasm_build/web/kelpwyn-web.html" "$out/$(platform_artifact "$name" "$version")"
-  chmod 0644 "$out/$(platform_artifact "$name" "$version")"
+}
+release_npm() {
+  build_wasm_once
+  "$src/packaging/pack_npm.sh" "$wasm_build/wasm/package" "$work/npm" >/dev/null
+  mv "$work/npm/kelpwyn-$version.tgz" "$out/$(platform_artifact "$1" "$version")"
+}
+release_web() {
+  build_wasm_once
+  cp "$wasm_build/web/kelpwyn-web.html" "$out/$(platform_artifact "$1" "$version")"
+  chmod 0644 "$out/$(platform_artifact "$1" "$version")"
+}
+
+for name in "${chosen[@]}"; do
+  kind=$(platform_field "$name" release)
+  "release_${kind//-/_}" "$name"
 done
 
-artifacts=()
-for name in $(platform_names); do
-  [ "$(platform_field "$name" release)" = none ] || artifacts+=("$(platform_artifact "$name" "$version")")
-done
 (cd "$out" && sha256sum "${artifacts[@]}" >SHA256SUMS)
 echo "release: written to $out"
 (cd "$out" && ls -l "${artifacts[@]}" SHA256SUMS | awk '{ print "  " $5 "\t" $9 }')
