@@ -134,7 +134,7 @@ release_deb() {
   # that -g leaves, and so the build ID that strip keeps, would differ from
   # one run to the next.
   KELPWYN_DEBIAN_CXXFLAGS="$debian_cxxflags -ffile-prefix-map=$work=." build "$platform" package
-  deb_root=$work/deb
+  deb_root=$work/stage-$platform
   mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
     "$deb_root/usr/share/doc/kelpwyn"
   strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
@@ -143,9 +143,9 @@ release_deb() {
   cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
   gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
   # dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
-  mkdir -p "$work/shlibdeps/debian"
-  printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
-  depends=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
+  mkdir -p "$work/shlibdeps-$platform/debian"
+  printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps-$platform/debian/control"
+  depends=$(cd "$work/shlibdeps-$platform" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
     sed -n 's/^shlibs:Depends=//p')
   arch=$(dpkg --print-architecture)
   normalise "$deb_root"
