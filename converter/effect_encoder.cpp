@@ -8,6 +8,17 @@ constexpr unsigned kHighestWaveform = 0x81;
 // Never a waveform in force, so the first converted row always writes one.
 constexpr unsigned kNoWaveformYet = 0xFF;
 
+// What the effect data cannot hold in one row, the note first.
+EncodeResult check_row(const TablePair& row) {
+    if (row.right < kLowestNote) {
+        return EncodeResult::BadNote;
+    }
+    if (row.left > kHighestWaveform) {
+        return EncodeResult::BadWaveform;
+    }
+    return EncodeResult::Ok;
+}
+
 }  // namespace
 
 unsigned swap_nibbles(unsigned b) {
@@ -28,11 +39,9 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
             ++count;
             break;
         }
-        if (row.right < kLowestNote) {
-            return EncodeResult::BadNote;
-        }
-        if (row.left > kHighestWaveform) {
-            return EncodeResult::BadWaveform;
+        const EncodeResult checked = check_row(row);
+        if (checked != EncodeResult::Ok) {
+            return checked;
         }
         if (row.left != 0) {
             waveform = row.left;
@@ -46,4 +55,17 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
         }
     }
     return count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok;
+}
+
+int refused_row(const Instrument& instrument) {
+    for (int i = 0; i < kTableRows; ++i) {
+        const TablePair& row = instrument.wave[i];
+        if (row.left == kEndWaveform) {
+            return -1;
+        }
+        if (check_row(row) != EncodeResult::Ok) {
+            return i;
+        }
+    }
+    return -1;
 }

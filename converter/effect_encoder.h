@@ -18,4 +18,9 @@ unsigned swap_nibbles(unsigned b);
 // last byte, so a TooLong stream has been emitted whole.
 EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer);
 
+// The wave-table row, counted from 0, that encode_effect stops at with
+// BadNote or BadWaveform: the first row before any end row that fails a
+// check. -1 when every row up to the end row (or the last row) passes.
+int refused_row(const Instrument& instrument);
+
 #endif

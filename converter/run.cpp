@@ -4,9 +4,8 @@
 #include <string.h>
 
 #include "converter/assembler_syntax.h"
-#include "converter/effect_encoder.h"
+#include "converter/conversion.h"
 #include "converter/instrument.h"
-#include "converter/instrument_reader.h"
 #include "converter/open_file.h"
 
 namespace {
@@ -28,12 +27,6 @@ const char kUsage[] =
     "- Pulsewidth modulation\n"
     "- Filter effects\n";
 
-const char kCantOpenSource[] = "ERROR: Can't open instrumentfile\n";
-const char kNotAnInstrument[] = "ERROR: File is not a Brindlewick instrument!\n";
-const char kCantWrite[] = "ERROR: Can't write to output file.\n";
-const char kBadNote[] = "ERROR: Relative note or octave 0 found\n";
-const char kBadWaveform[] = "ERROR: Waveform greater than $81 found\n";
-const char kTooLong[] = "ERROR: Sound effect exceeds 255 bytes\n";
 // Names every entry of kAssemblerSyntaxes.
 const char kUnknownSyntax[] = "ERROR: --syntax takes dasm, acme, ca65, 64tass, xa or kickass\n";
 
@@ -46,22 +39,18 @@ int fail(const char* message) {
     return 1;
 }
 
+// The destination path, created (an existing file truncated) in the mode
+// that the form needs: the text forms get the platform's line ends.
+FILE* create_destination(const void* path, bool binary) {
+    return open_file(static_cast<const char*>(path), binary ? "wb" : "w");
+}
+
 // Folds only A to Z, whatever the locale says.
 char fold_case(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
-
-// The explicit flush comes first because some C runtimes (Windows' msvcrt)
-// report success from fclose even when its own final flush failed. The
-// error indicator counts too: a write that failed once leaves a hole in the
-// destination however well the later ones went.
-bool close_destination(FILE* stream) {
-    const bool flushed = fflush(stream) == 0;
-    const bool had_error = ferror(stream) != 0;
-    return fclose(stream) == 0 && flushed && !had_error;
-}
 
 RunOptions scan_options(int argc, const char* const* argv) {
     bool binary_output = false;
@@ -111,43 +100,17 @@ int run(int argc, const char* const* argv) {
     if (!options.syntax_known) {
         return fail(kUnknownSyntax);
     }
-    const OutputForm form = options.form;
 
     FILE* source = open_file(argv[1], "rb");
     if (source == nullptr) {
-        return fail(kCantOpenSource);
+        return fail(conversion_message(ConversionStatus::SourceUnreadable));
     }
     Instrument instrument;
-    const SourceRead outcome = read_source(source, instrument);
-    // Closed before the destination exists, so one path may be both.
-    fclose(source);
-    if (outcome == SourceRead::ReadError) {
-        return fail(kCantOpenSource);
+    const DestinationMaker destination{create_destination, argv[2]};
+    const ConversionOutcome outcome =
+        convert_source(source, instrument, destination, options.form, options.directive);
+    if (outcome.status == ConversionStatus::Converted) {
+        return 0;
     }
-    if (outcome == SourceRead::NotRecognised) {
-        return fail(kNotAnInstrument);
-    }
-
-    FILE* destination = open_file(argv[2], form == OutputForm::Binary ? "wb" : "w");
-    if (destination == nullptr) {
-        return fail(kCantWrite);
-    }
-    OutputWriter writer = make_output_writer(destination, form, options.directive);
-    switch (encode_effect(instrument, writer)) {
-        case EncodeResult::BadNote:
-            fputs(kBadNote, stdout);
-            fclose(destination);
-            return 1;
-        case EncodeResult::BadWaveform:
-            fputs(kBadWaveform, stdout);
-            fclose(destination);
-            return 1;
-        case EncodeResult::TooLong:
-            fclose(destination);
-            return fail(kTooLong);
-        case EncodeResult::Ok:
-            break;
-    }
-    // A full disk must not pass for a good conversion.
-    return close_destination(destination) ? 0 : fail(kCantWrite);
+    return fail(conversion_message(outcome.status));
 }

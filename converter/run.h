@@ -2,8 +2,6 @@
 #ifndef KELPWYN_CONVERTER_RUN_H
 #define KELPWYN_CONVERTER_RUN_H
 
-#include <stdio.h>
-
 #include "converter/output_writer.h"
 
 struct RunOptions {
@@ -14,11 +12,6 @@ struct RunOptions {
 
 // Returns what options argv[3] onward select.
 RunOptions scan_options(int argc, const char* const* argv);
-
-// Flushes and closes the destination; true when everything written to it
-// reached it, false after any write error, even one that later writes
-// got past.
-bool close_destination(FILE* stream);
 
 // argv[1] is the source path and argv[2] the destination path, whatever they
 // look like; argv[3] onward are options. Prints at most one message, on

@@ -21,7 +21,9 @@
 #   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
 #                     with npm install -g into an empty prefix, the cases
 #                     against its kelpwyn command, and its API imported; the
-#                     assemblers take the command's and the API's output
+#                     assemblers take the command's and the API's output;
+#                     wasm/consumers/check.mjs: every node line, Deno, Bun,
+#                     TypeScript, bundlers, Chromium and Firefox
 #   web               at most 256 KiB; opened from disk in headless Chromium,
 #                     the page's tests (web/test/page.test.js: every example
 #                     and fixture in every form against the static x86_64
@@ -31,8 +33,9 @@
 # Needs: root (the chroot, dpkg -i, the full-disk cases' tmpfs); the Debian
 # packages of the chosen platforms' `packages` lines and the 6502 assemblers
 # of tests/assemblers/assemblers.txt (`bash .ci/run release` installs all of
-# them); node with npm. puppeteer-core for the page comes from web/'s
-# lockfile: the script runs `npm ci --prefix web` itself when it is missing.
+# them); node with npm. puppeteer-core and the runtimes and tools of the
+# package's check come from web/'s and wasm/consumers/'s lockfiles: the
+# script runs `npm ci` there itself when they are missing.
 # It takes about a minute and a half for every platform on two cores.
 #
 # usage: packaging/check_release.sh OUTDIR [PLATFORM...]
@@ -234,13 +237,17 @@ install_npm() {
 }
 
 check_npm() {
-  local name=$1 size module
+  local name=$1 size module status
   size=$(stat -c %s "$out/$(platform_artifact "$name" "$version")")
   echo "   $name package: $size bytes"
   check "$name: the package at most 64 KiB" test "$size" -le "$max_npm_bytes"
   install_npm "$name"
   [ -n "$installed" ] || return
-  for module in "$installed"/*.wasm "$installed"/bin/*.wasm; do
+  # The API's module travels inside index.js, as base64.
+  node -e 'const text = require("fs").readFileSync(process.argv[1], "utf8");
+    require("fs").writeFileSync(process.argv[2], Buffer.from(text.match(/^const MODULE_BASE64 = "([^"]+)";$/m)[1], "base64"));' \
+    "$installed/index.js" "$work/kelpwyn_api.wasm" || fail "$name: index.js holds the API's module"
+  for module in "$work/kelpwyn_api.wasm" "$installed"/bin/*.wasm; do
     machine "$name" "$module"
     echo "   $(basename "$module"): $(stat -c %s "$module") bytes"
     check "$name: $(basename "$module") at most 32 KiB" \
@@ -255,29 +262,58 @@ check_npm() {
     if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
   assembled "$name command, installed" KELPWYN_COMMAND="$installed_command" KELPWYN_RANDOM=0
   assembled "$name API, installed" KELPWYN_PACKAGE="$installed"
+  native_program
+  if [ -z "$native" ]; then
+    fail "$name: the JavaScript check needs the release's x86_64 program"
+    return
+  fi
+  npm_ci web
+  npm_ci wasm/consumers
+  echo "-- the package wherever JavaScript runs (wasm/consumers/check.mjs)"
+  node "$root/wasm/consumers/check.mjs" "$out/$(platform_artifact "$name" "$version")" "$native" \
+    >"$work/consumers.log" 2>&1
+  status=$?
+  grep -vE '^ok: ' "$work/consumers.log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then pass "$name: node 20 to 26, Deno, Bun, TypeScript, bundles and browsers"; else
+    fail "$name: node 20 to 26, Deno, Bun, TypeScript, bundles and browsers"
+  fi
+}
+
+# native_program: the static program of this machine's release, which the
+# browser and JavaScript checks compare with, unpacked once; sets native.
+native=
+native_program() {
+  local platform
+  [ -z "$native" ] || return 0
+  platform=$(platform_names release static-musl | head -n 1)
+  mkdir -p "$work/native"
+  tar -C "$work/native" --strip-components=1 -xzf "$out/$(platform_artifact "$platform" "$version")" \
+    2>/dev/null && native=$work/native/kelpwyn
+}
+
+# npm_ci FOLDER: the folder's lockfile installed, unless it is already.
+npm_ci() {
+  [ -d "$root/$1/node_modules" ] ||
+    npm ci --prefix "$root/$1" --no-audit --no-fund >"$work/npm-ci.log" 2>&1 ||
+    fail "npm ci --prefix $1: $(tail -n 5 "$work/npm-ci.log")"
 }
 
 # The page's results are compared with the static x86_64 program and the
 # npm package of this release, whichever platforms were chosen.
 check_web() {
-  local name=$1 html size status native platform
+  local name=$1 html size status
   html=$out/$(platform_artifact "$name" "$version")
   machine "$name" "$html"
   size=$(stat -c %s "$html")
   echo "   $name page: $size bytes"
   check "$name: the page at most 256 KiB" test "$size" -le "$max_page_bytes"
-  platform=$(platform_names release static-musl | head -n 1)
-  mkdir -p "$work/native"
-  tar -C "$work/native" --strip-components=1 -xzf "$out/$(platform_artifact "$platform" "$version")"
-  native=$work/native/kelpwyn
+  native_program
   install_npm "$(platform_names release npm | head -n 1)"
-  if [ ! -x "$native" ] || [ -z "$installed" ]; then
-    fail "$name: the page's tests need the release's $platform program and npm package"
+  if [ -z "$native" ] || [ -z "$installed" ]; then
+    fail "$name: the page's tests need the release's x86_64 program and npm package"
     return
   fi
-  [ -d "$root/web/node_modules/puppeteer-core" ] ||
-    npm ci --prefix "$root/web" --no-audit --no-fund >"$work/npm-ci.log" 2>&1 ||
-    fail "$name: npm ci --prefix web (puppeteer-core)"
+  npm_ci web
   echo "-- the page's tests, in headless Chromium"
   KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
     KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \

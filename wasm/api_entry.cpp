@@ -1,20 +1,57 @@
-// The JavaScript API's way into the converter (wasm/convert.js): each call
-// is one whole run of the command, over the memory files of
-// memory_files.cpp, so that the API gives exactly the command's status,
+// The JavaScript API's way into the converter (wasm/api.js): each call is
+// one convert_source over memory streams, the same entry that the command's
+// run sequence uses, so that the API gives exactly the command's status,
 // message and destination bytes.
 #include <stddef.h>
 #include <stdio.h>
-#include <string.h>
+#include <stdlib.h>
 
 #include "converter/assembler_syntax.h"
-#include "converter/run.h"
-#include "wasm/memory_files.h"
+#include "converter/conversion.h"
+#include "converter/effect_encoder.h"
+#include "converter/instrument_reader.h"
+
+namespace {
+
+// The most that the reader ever reads: the magic, nine parameters, the
+// name and three tables of 255 rows with their counts. The rest of a longer
+// file cannot change the result.
+constexpr size_t kSourceCapacity = 4 + kParamCount + kNameLength + 3 * (1 + 2 * kTableRows);
+
+unsigned char g_source[kSourceCapacity];
+
+// A memory stream's buffer, which open_memstream allocates and the close
+// leaves in place; the next call frees it.
+struct MemoryFile {
+    char* bytes;
+    size_t size;
+    bool created;
+};
+
+MemoryFile g_output = {nullptr, 0, false};
+MemoryFile g_effect = {nullptr, 0, false};
+ConversionOutcome g_outcome = {ConversionStatus::Converted, false, -1};
+Instrument g_instrument;
+
+void reset(MemoryFile& file) {
+    free(file.bytes);
+    file = MemoryFile{nullptr, 0, false};
+}
+
+FILE* create_memory_file(const void* context, bool /*binary: no line ends to translate*/) {
+    auto& file = *static_cast<MemoryFile*>(const_cast<void*>(context));
+    FILE* stream = open_memstream(&file.bytes, &file.size);
+    file.created = stream != nullptr;
+    return stream;
+}
+
+}  // namespace
 
 extern "C" {
 
 // Where the source's first bytes go, and at most how many.
 unsigned char* kelpwyn_source_buffer() {
-    return source_buffer();
+    return g_source;
 }
 size_t kelpwyn_source_capacity() {
     return kSourceCapacity;
@@ -31,29 +68,66 @@ const char* kelpwyn_syntax_name(int index) {
 
 // size: how many bytes of the buffer hold the source. form: 0 assembler
 // source, 1 hex list, 2 binary. syntax: an index into kAssemblerSyntaxes.
-// Returns the exit status.
+// Returns the exit status that the command would return.
 int kelpwyn_convert(size_t size, int form, int syntax) {
-    set_source_size(size);
-    reset_destination();
-    // "--syntax=" and the longest name.
-    char syntax_option[32] = "--syntax=";
+    reset(g_output);
+    reset(g_effect);
+    const OutputForm forms[] = {OutputForm::AssemblerSource, OutputForm::HexList,
+                                OutputForm::Binary};
+    const OutputForm output_form = forms[form >= 0 && form <= 2 ? form : 0];
+    ByteDirective directive = ByteDirective::DcB;
     const char* const name = kelpwyn_syntax_name(syntax);
-    strncat(syntax_option, name == nullptr ? "" : name, sizeof syntax_option - 10);
-    const char* const options[] = {nullptr, "-c", "-b"};
-    const char* const option = form >= 1 && form <= 2 ? options[form] : syntax_option;
-    const char* const argv[] = {"kelpwyn", kSourcePath, kDestinationPath, option, nullptr};
-    const int status = run(4, argv);
-    // The message reaches the JavaScript side line by line, and only once
-    // the C library's buffer is flushed.
-    fflush(stdout);
-    return status;
+    if (name != nullptr) find_assembler_syntax(name, directive);
+
+    FILE* source = fmemopen(g_source, size < kSourceCapacity ? size : kSourceCapacity, "rb");
+    if (source == nullptr) {
+        g_outcome = ConversionOutcome{ConversionStatus::SourceUnreadable, false, -1};
+        return 1;
+    }
+    g_outcome =
+        convert_source(source, g_instrument, DestinationMaker{create_memory_file, &g_output},
+                       output_form, directive);
+    // The effect's own bytes, for a view of it, whatever the form.
+    if (g_outcome.destination_created) {
+        FILE* effect = create_memory_file(&g_effect, true);
+        if (effect != nullptr) {
+            OutputWriter writer = make_output_writer(effect, OutputForm::Binary);
+            encode_effect(g_instrument, writer);
+            fclose(effect);
+        }
+    }
+    return g_outcome.status == ConversionStatus::Converted ? 0 : 1;
 }
 
-// What the last run left in its destination; null when it created none.
-const unsigned char* kelpwyn_destination() {
-    return destination_created() ? destination_bytes() : nullptr;
+// What the last call gave.
+int kelpwyn_status_code() {
+    return static_cast<int>(g_outcome.status);
 }
-size_t kelpwyn_destination_size() {
-    return destination_size();
+const char* kelpwyn_message() {
+    return conversion_message(g_outcome.status);
+}
+int kelpwyn_refused_row() {
+    return g_outcome.refused_row;
+}
+// The refused row's two bytes; 0 when no row was refused.
+unsigned kelpwyn_refused_waveform() {
+    return g_outcome.refused_row < 0 ? 0 : g_instrument.wave[g_outcome.refused_row].left;
+}
+unsigned kelpwyn_refused_note() {
+    return g_outcome.refused_row < 0 ? 0 : g_instrument.wave[g_outcome.refused_row].right;
+}
+// The destination's bytes and the effect's, null where no destination was
+// created.
+const unsigned char* kelpwyn_output() {
+    return g_output.created ? reinterpret_cast<const unsigned char*>(g_output.bytes) : nullptr;
+}
+size_t kelpwyn_output_size() {
+    return g_output.size;
+}
+const unsigned char* kelpwyn_effect() {
+    return g_effect.created ? reinterpret_cast<const unsigned char*>(g_effect.bytes) : nullptr;
+}
+size_t kelpwyn_effect_size() {
+    return g_effect.size;
 }
 }

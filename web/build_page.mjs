@@ -1,13 +1,14 @@
-// Builds the page as one self-contained HTML file: the style, the scripts,
-// the API's module glue and its WebAssembly (base64) inlined, so that the
+// Builds the page as one self-contained HTML file: the style, the scripts
+// and the package's API with its WebAssembly (base64) inlined, so that the
 // page needs nothing but itself, from disk or from any static host.
 //
 // usage: node web/build_page.mjs PACKAGE_DIR VERSION OUTPUT
 //   PACKAGE_DIR  the npm package folder of a WebAssembly build, which
-//                holds kelpwyn_api.cjs and kelpwyn_api.wasm
+//                holds the API's browser entry, index.js
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { stripExports } from "../wasm/build_api.mjs";
 
 const [packageDir, version, output] = process.argv.slice(2);
 if (!output) {
@@ -17,30 +18,25 @@ if (!output) {
 const here = fileURLToPath(new URL(".", import.meta.url));
 const read = (path) => readFileSync(path, "utf8");
 
-// The page's own modules, in the order they depend on each other, joined
+// The package's browser entry (index.js, its module inside as base64) and
+// the page's own modules, in the order they depend on each other, joined
 // into one classic script: their imports are of each other only.
-function unmodule(source, path) {
-  const lines = source.split("\n");
-  const kept = lines.filter((line) => !/^import .* from "\.{1,2}\/[^"]+";$/.test(line));
-  const text = kept.join("\n").replace(/^export (const|function|async function) /gm, "$1 ");
-  if (/^\s*(import|export)\b/m.test(text)) throw new Error(`${path}: an import or export is left`);
-  return text;
+const modules = [
+  [join(packageDir, "index.js"), "index.js"],
+  [join(here, "effect_view.js"), "effect_view.js"],
+  [join(here, "page.js"), "page.js"],
+].map(([path, name]) => stripExports(read(path), name));
+// One scope holds them all: a name declared twice would quietly stand for
+// the later one.
+const declared = new Map();
+for (const [index, text] of modules.entries()) {
+  for (const [, name] of text.matchAll(/^(?:const|let|var|function|async function|class) (\w+)/gm)) {
+    if (declared.has(name)) throw new Error(`${name} is declared at the top of two of the page's modules`);
+    declared.set(name, index);
+  }
 }
-const modules = ["../wasm/convert.js", "effect_view.js", "page.js"].map((path) =>
-  unmodule(read(join(here, path)), path),
-);
-const wasm = readFileSync(join(packageDir, "kelpwyn_api.wasm")).toString("base64");
-// The modules are strict, as modules are; Emscripten's glue runs as it is.
-const script = [
-  "(() => {",
-  read(join(packageDir, "kelpwyn_api.cjs")),
-  `const KELPWYN_WASM = Uint8Array.from(atob("${wasm}"), (c) => c.charCodeAt(0));`,
-  "(() => {",
-  '"use strict";',
-  ...modules,
-  "})();",
-  "})();",
-].join("\n");
+// Strict, as modules are.
+const script = ["(() => {", '"use strict";', ...modules, "})();"].join("\n");
 if (/<\/script/i.test(script)) throw new Error("the script holds </script");
 
 const page = read(join(here, "page.html"))

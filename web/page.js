@@ -2,14 +2,13 @@
 // a download of exactly the command's destination bytes, and a view of the
 // effect. Every byte and message comes from convert(); the page converts
 // nothing itself.
-import { loadConverter } from "../wasm/convert.js";
+import { convert, ready, syntaxes } from "../wasm/api.js";
 import { decodeEffect, hexByte, noteName } from "./effect_view.js";
 
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
 const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
 const SVG = "http://www.w3.org/2000/svg";
 
-let convert = null;
 let chosen = []; // [{ name, bytes }], in the order they were given
 let links = []; // the blob: URLs of the shown downloads, revoked on each render
 
@@ -114,19 +113,19 @@ function plotView(steps, stopped) {
   return element("figure", { class: "plot" }, svg, caption);
 }
 
-/** Where and why the stream stopped, from the command's message. */
+/** Where and why the stream stopped: the result's stop, in words. */
 function stopOf(result, decoded) {
-  if (result.status === 0) return null;
+  if (result.stop === null) return null;
   const why = result.message.trim().replace(/^ERROR: /, "");
-  if (!decoded.ended && result.output.length <= 255) {
+  if (result.stop.reason !== "length") {
     return { step: decoded.steps.length + 1, text: `Stopped at step ${decoded.steps.length + 1}: ${why}.` };
   }
-  return { step: null, text: `All ${result.output.length} bytes were written, then refused: ${why}.` };
+  return { step: null, text: `All ${result.effect.length} bytes were written, then refused: ${why}.` };
 }
 
 function effectView(result) {
-  // The view always reads the binary form: the bytes themselves.
-  const decoded = decodeEffect(result.output);
+  // The view reads the effect's own bytes, whatever the form.
+  const decoded = decodeEffect(result.effect);
   const stop = stopOf(result, decoded);
   const view = element("div", { class: "effect" }, element("h4", {}, "What the effect holds"));
   if (decoded.header === null) return view;
@@ -162,9 +161,7 @@ function resultView({ name, bytes }, form, index) {
     }
     section.append(output);
   }
-  if (result.output !== null) {
-    section.append(effectView(form === "binary" ? result : convert(bytes, "binary")));
-  }
+  if (result.effect !== null) section.append(effectView(result));
   return section;
 }
 
@@ -198,9 +195,7 @@ function start() {
   const input = document.getElementById("files");
   input.addEventListener("change", () => take(input.files));
   for (const control of [...document.querySelectorAll('input[name="form"]'), document.getElementById("syntax")]) {
-    control.addEventListener("change", () => {
-      if (convert !== null) render();
-    });
+    control.addEventListener("change", render);
   }
   const zone = document.getElementById("drop-zone");
   zone.addEventListener("dragover", (event) => {
@@ -211,28 +206,21 @@ function start() {
   zone.addEventListener("drop", (event) => {
     event.preventDefault();
     zone.classList.remove("over");
-    if (convert !== null) take(event.dataTransfer.files);
+    take(event.dataTransfer.files);
   });
 }
 
-// The module is compiled from bytes inlined in this page: nothing is fetched.
-const ready = loadConverter(createKelpwynModule, { wasmBinary: KELPWYN_WASM }).then((loaded) => {
-  convert = loaded.convert;
+// The converter is the package's own browser entry, inlined in this page:
+// nothing is fetched.
+window.kelpwyn = Object.freeze({ ready, convert });
+
+start();
+ready.then(() => {
   // The command's own names, its default first.
   const select = document.getElementById("syntax");
-  select.replaceChildren(...loaded.syntaxes.map((name) => element("option", { value: name }, name)));
+  select.replaceChildren(...syntaxes.map((name) => element("option", { value: name }, name)));
   select.disabled = currentForm() !== "assembler";
   document.getElementById("status").textContent = "Ready: choose or drop instrument files.";
   const input = document.getElementById("files");
   if (input.files.length > 0) take(input.files);
 });
-
-window.kelpwyn = Object.freeze({
-  ready,
-  convert(...args) {
-    if (convert === null) throw new Error("the converter is not loaded yet: await kelpwyn.ready");
-    return convert(...args);
-  },
-});
-
-start();

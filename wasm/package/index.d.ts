@@ -25,15 +25,39 @@ export interface ConversionResult {
    * command creates no destination (a file that is not an instrument).
    */
   output: Uint8Array | null;
+  /**
+   * The effect stream's own bytes, whatever the form (what -b would write): the partial
+   * stream after a failure included; null where the command creates no destination.
+   */
+  effect: Uint8Array | null;
+  /** Why the effect stopped short: null after a success and for a file that is not an instrument. */
+  stop: ConversionStop | null;
 }
+
+/**
+ * Where a failed conversion stopped. After a note or waveform error, the wave-table row
+ * (counted from 0) that was refused and that row's two bytes; after the length error, nulls.
+ */
+export type ConversionStop =
+  | { reason: "note" | "waveform"; row: number; waveform: number; note: number }
+  | { reason: "length"; row: null; waveform: null; note: null };
 
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];
 
 /**
+ * Settles once convert can be called. It has settled already wherever the module compiles at
+ * once (node, Deno, Bun and current browsers); code for engines that compile only
+ * asynchronously awaits it.
+ */
+export const ready: Promise<void>;
+
+/**
  * Converts one instrument file's bytes into sound-effect data.
- * @throws TypeError when source is not a Uint8Array, form is not an OutputForm, options is
- *   not an object, or options.syntax is not an AssemblerSyntax.
+ * @throws TypeError when source is not a Uint8Array (of any realm) or its buffer is detached,
+ *   form is not an OutputForm, options is not an object, or options.syntax is not an
+ *   AssemblerSyntax.
+ * @throws Error when called before ready has settled, on an engine that compiles asynchronously.
  */
 export function convert(
   source: Uint8Array,

@@ -1,14 +1,21 @@
-// Starts the headless Chromium that the page's tests and benchmark drive:
-// the one named by KELPWYN_CHROMIUM, else chromium (or chromium-browser,
-// google-chrome) on PATH.
+// Starts the headless browser that the page's tests, the package's browser
+// apps and the benchmark drive: Chromium (KELPWYN_CHROMIUM, else chromium,
+// chromium-browser or google-chrome on PATH) or Firefox (KELPWYN_FIREFOX,
+// else firefox-esr or firefox on PATH), both through puppeteer-core.
 import { accessSync, constants } from "node:fs";
 import { delimiter, join } from "node:path";
 import puppeteer from "puppeteer-core";
 
-function findChromium() {
-  if (process.env.KELPWYN_CHROMIUM) return process.env.KELPWYN_CHROMIUM;
+const EXECUTABLES = {
+  chromium: { variable: "KELPWYN_CHROMIUM", names: ["chromium", "chromium-browser", "google-chrome"], debian: "chromium" },
+  firefox: { variable: "KELPWYN_FIREFOX", names: ["firefox-esr", "firefox"], debian: "firefox-esr" },
+};
+
+function findExecutable(browser) {
+  const { variable, names, debian } = EXECUTABLES[browser];
+  if (process.env[variable]) return process.env[variable];
   for (const folder of (process.env.PATH ?? "").split(delimiter)) {
-    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const name of names) {
       try {
         accessSync(join(folder, name), constants.X_OK);
         return join(folder, name);
@@ -17,11 +24,23 @@ function findChromium() {
       }
     }
   }
-  throw new Error("no Chromium found: install it (Debian: chromium) or set KELPWYN_CHROMIUM");
+  throw new Error(`no ${browser} found: install it (Debian: ${debian}) or set ${variable}`);
 }
 
-/** Launches Chromium; downloads, when a folder is given, land there. */
-export function launchBrowser({ downloadPath } = {}) {
+/**
+ * Launches the browser ("chromium", the default, or "firefox"); downloads,
+ * when a folder is given, land there.
+ */
+export function launchBrowser({ browser = "chromium", downloadPath } = {}) {
+  const executablePath = findExecutable(browser);
+  if (browser === "firefox") {
+    // WebDriver BiDi; no connection of the browser's own.
+    const prefs = { "network.connectivity-service.enabled": false, "app.update.enabled": false };
+    if (downloadPath) {
+      Object.assign(prefs, { "browser.download.dir": downloadPath, "browser.download.folderList": 2 });
+    }
+    return puppeteer.launch({ browser: "firefox", executablePath, headless: true, extraPrefsFirefox: prefs });
+  }
   const args = [
     "--disable-gpu",
     "--disable-quic",
@@ -34,7 +53,7 @@ export function launchBrowser({ downloadPath } = {}) {
   ];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const options = { executablePath: findChromium(), headless: true, args };
+  const options = { executablePath, headless: true, args };
   if (downloadPath) options.downloadBehavior = { policy: "allow", downloadPath };
   return puppeteer.launch(options);
 }

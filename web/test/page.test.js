@@ -148,14 +148,16 @@ test("window.kelpwyn.convert gives the package's results", async () => {
       const inPage = await page.evaluate(
         (source, f, s) => {
           const r = window.kelpwyn.convert(new Uint8Array(source), f, { syntax: s ?? undefined });
-          return { ...r, output: r.output === null ? null : Array.from(r.output) };
+          const list = (bytes) => (bytes === null ? null : Array.from(bytes));
+          return { ...r, output: list(r.output), effect: list(r.effect) };
         },
         Array.from(bytes),
         form,
         syntax ?? null,
       );
       const got = convert(bytes, form, { syntax });
-      assert.deepEqual(inPage, { ...got, output: got.output === null ? null : Array.from(got.output) }, `${name} ${form} ${syntax}`);
+      const list = (array) => (array === null ? null : Array.from(array));
+      assert.deepEqual(inPage, { ...got, output: list(got.output), effect: list(got.effect) }, `${name} ${form} ${syntax}`);
     }
   }
   const thrown = await page.evaluate(() => {

@@ -1,0 +1,80 @@
+#include "converter/conversion.h"
+
+#include "converter/effect_encoder.h"
+#include "converter/instrument_reader.h"
+
+namespace {
+
+// By ConversionStatus.
+const char* const kMessages[] = {
+    "",
+    "ERROR: Can't open instrumentfile\n",
+    "ERROR: File is not a Brindlewick instrument!\n",
+    "ERROR: Can't write to output file.\n",
+    "ERROR: Relative note or octave 0 found\n",
+    "ERROR: Waveform greater than $81 found\n",
+    "ERROR: Sound effect exceeds 255 bytes\n",
+};
+
+ConversionOutcome outcome(ConversionStatus status, bool destination_created) {
+    return ConversionOutcome{status, destination_created, -1};
+}
+
+}  // namespace
+
+// The explicit flush comes first because some C runtimes (Windows' msvcrt)
+// report success from fclose even when its own final flush failed. The
+// error indicator counts too: a write that failed once leaves a hole in the
+// destination however well the later ones went.
+bool close_destination(FILE* stream) {
+    const bool flushed = fflush(stream) == 0;
+    const bool had_error = ferror(stream) != 0;
+    return fclose(stream) == 0 && flushed && !had_error;
+}
+
+ConversionOutcome convert_source(FILE* source, Instrument& instrument,
+                                 const DestinationMaker& destination, OutputForm form,
+                                 ByteDirective directive) {
+    const SourceRead read = read_source(source, instrument);
+    fclose(source);
+    if (read == SourceRead::ReadError) {
+        return outcome(ConversionStatus::SourceUnreadable, false);
+    }
+    if (read == SourceRead::NotRecognised) {
+        return outcome(ConversionStatus::NotAnInstrument, false);
+    }
+
+    FILE* stream = destination.create(destination.context, form == OutputForm::Binary);
+    if (stream == nullptr) {
+        return outcome(ConversionStatus::DestinationUnwritable, false);
+    }
+    OutputWriter writer = make_output_writer(stream, form, directive);
+    const EncodeResult result = encode_effect(instrument, writer);
+    // After an encoding error its own message is the one reported, whatever
+    // the close says: the destination holds what reached it.
+    switch (result) {
+        case EncodeResult::BadNote:
+        case EncodeResult::BadWaveform: {
+            fclose(stream);
+            ConversionOutcome refused =
+                outcome(result == EncodeResult::BadNote ? ConversionStatus::BadNote
+                                                        : ConversionStatus::BadWaveform,
+                        true);
+            refused.refused_row = refused_row(instrument);
+            return refused;
+        }
+        case EncodeResult::TooLong:
+            fclose(stream);
+            return outcome(ConversionStatus::TooLong, true);
+        case EncodeResult::Ok:
+            break;
+    }
+    // A full disk must not pass for a good conversion.
+    return outcome(close_destination(stream) ? ConversionStatus::Converted
+                                             : ConversionStatus::DestinationUnwritable,
+                   true);
+}
+
+const char* conversion_message(ConversionStatus status) {
+    return kMessages[static_cast<int>(status)];
+}

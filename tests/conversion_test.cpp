@@ -1,0 +1,142 @@
+#include "converter/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "tests/test_files.h"
+
+namespace {
+
+struct Maker {
+    int calls = 0;
+    bool binary = false;
+    bool fail = false;
+};
+
+FILE* create_scratch(const void* context, bool binary) {
+    auto& maker = *static_cast<Maker*>(const_cast<void*>(context));
+    ++maker.calls;
+    maker.binary = binary;
+    return maker.fail ? nullptr : std::tmpfile();
+}
+
+ConversionOutcome convert_bytes(const Bytes& file, Maker& maker, OutputForm form) {
+    std::FILE* source = std::tmpfile();
+    std::fwrite(file.data(), 1, file.size(), source);
+    std::rewind(source);
+    Instrument instrument;
+    return convert_source(source, instrument, DestinationMaker{create_scratch, &maker}, form,
+                          ByteDirective::DcB);
+}
+
+Bytes wave_file(const Rows& wave) {
+    LaterRevisionFile file;
+    file.wave = wave;
+    return layout(file);
+}
+
+// The status, whether a destination was made, and the row that stopped the
+// encoding, which the JavaScript API reports.
+TEST(ConversionTest, OutcomeNamesTheRefusedRow) {
+    const struct {
+        const char* name;
+        Bytes file;
+        ConversionStatus status;
+        int calls;
+        int refused_row;
+    } cases[] = {
+        {"worked example", worked_example_file(), ConversionStatus::Converted, 1, -1},
+        {"not an instrument", Bytes("RIFF...."), ConversionStatus::NotAnInstrument, 0, -1},
+        {"no wave rows", wave_file({}), ConversionStatus::BadNote, 1, 0},
+        {"bad note in row 2", wave_file({{0x41, 0xA0}, {0x41, 0xA0}, {0x41, 0x20}, kEndRow}),
+         ConversionStatus::BadNote, 1, 2},
+        {"bad waveform in row 1", wave_file({{0x41, 0xA0}, {0x90, 0xA0}, kEndRow}),
+         ConversionStatus::BadWaveform, 1, 1},
+        {"note before waveform", wave_file({{0x90, 0x20}, kEndRow}), ConversionStatus::BadNote, 1,
+         0},
+        {"bad row after the end row", wave_file({{0x41, 0xA0}, kEndRow, {0x90, 0x20}}),
+         ConversionStatus::Converted, 1, -1},
+        {"256 bytes", wave_file(steady_rows(251, 0x41, 0x90)), ConversionStatus::TooLong, 1, -1},
+    };
+    for (const auto& c : cases) {
+        Maker maker;
+        const ConversionOutcome outcome = convert_bytes(c.file, maker, OutputForm::Binary);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_EQ(maker.calls, c.calls) << c.name;
+        EXPECT_EQ(outcome.destination_created, c.calls == 1) << c.name;
+        EXPECT_EQ(outcome.refused_row, c.refused_row) << c.name;
+    }
+}
+
+TEST(ConversionTest, DestinationModeAndFailure) {
+    Maker text;
+    EXPECT_EQ(convert_bytes(worked_example_file(), text, OutputForm::HexList).status,
+              ConversionStatus::Converted);
+    EXPECT_FALSE(text.binary);
+    Maker binary;
+    convert_bytes(worked_example_file(), binary, OutputForm::Binary);
+    EXPECT_TRUE(binary.binary);
+    Maker failing;
+    failing.fail = true;
+    const ConversionOutcome outcome =
+        convert_bytes(worked_example_file(), failing, OutputForm::AssemblerSource);
+    EXPECT_EQ(outcome.status, ConversionStatus::DestinationUnwritable);
+    EXPECT_FALSE(outcome.destination_created);
+    EXPECT_STREQ(conversion_message(ConversionStatus::Converted), "");
+    EXPECT_STREQ(conversion_message(outcome.status), "ERROR: Can't write to output file.\n");
+}
+
+#ifdef __GLIBC__
+
+// A destination whose first `failures` writes fail with EIO and whose later
+// ones all succeed, as a device with a passing fault does.
+struct FlakyDestination {
+    int failures;
+    Bytes written;
+};
+
+ssize_t write_flaky(void* cookie, const char* buffer, size_t size) {
+    auto& destination = *static_cast<FlakyDestination*>(cookie);
+    if (destination.failures > 0) {
+        --destination.failures;
+        errno = EIO;
+        return -1;
+    }
+    destination.written.append(buffer, size);
+    return static_cast<ssize_t>(size);
+}
+
+// Renders a 125-byte effect as assembler source, about 500 characters, through
+// a 64-byte buffer, so that the writer's output reaches the device in pieces.
+bool convert_to_flaky(FlakyDestination& destination) {
+    cookie_io_functions_t functions = {};
+    functions.write = write_flaky;
+    std::FILE* stream = fopencookie(&destination, "w", functions);
+    static char buffer[64];
+    setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    LaterRevisionFile file;
+    file.params = Bytes("\x01\x02", 2);
+    file.wave = steady_rows(120, 0x41, 0xA0);
+    OutputWriter writer = make_output_writer(stream, OutputForm::AssemblerSource);
+    EXPECT_EQ(encode_effect(instrument_from(layout(file)), writer), EncodeResult::Ok);
+    return close_destination(stream);
+}
+
+// Only the first write fails: the flush at the close goes through, and the
+// destination holds the tail alone. That must not pass for a good conversion.
+TEST(ConversionTest, WriteErrorThatClearsBeforeTheCloseIsAFailure) {
+    FlakyDestination flaky{1, {}};
+    EXPECT_FALSE(convert_to_flaky(flaky));
+    EXPECT_FALSE(flaky.written.empty()) << "the later writes went through";
+
+    FlakyDestination sound{0, {}};
+    EXPECT_TRUE(convert_to_flaky(sound));
+    // Seven full lines of 77 characters, and 13 values on the last one.
+    EXPECT_EQ(sound.written.size(), 7 * 77 + 13 + 13 * 4 - 1u);
+}
+
+#endif
+
+}  // namespace

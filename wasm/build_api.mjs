@@ -1,0 +1,51 @@
+// Builds the package's API files from wasm/api.js and the API's WebAssembly
+// module: index.js (an ES module) and index.cjs (CommonJS), each holding the
+// module's bytes as base64 and the names that the module's --syntax table
+// holds, so that loading reads no file and fetches nothing, in node, Deno,
+// Bun, a browser or a bundle.
+//
+// usage: node wasm/build_api.mjs MODULE.wasm PACKAGE_DIR
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+/**
+ * A module's text with its export keywords taken off, for joining modules
+ * into one script; fails on any import or export left.
+ */
+export function stripExports(source, path) {
+  const kept = source.split("\n").filter((line) => !/^import .* from "\.{1,2}\/[^"]+";$/.test(line));
+  const text = kept.join("\n").replace(/^export (const|function|async function) /gm, "$1 ");
+  if (/^\s*(import|export)\b/m.test(text)) throw new Error(`${path}: an import or export is left`);
+  return text;
+}
+
+/** The names of the module's assembler syntax table, in its order. */
+function syntaxNames(moduleBytes) {
+  const { exports } = new WebAssembly.Instance(new WebAssembly.Module(moduleBytes), {});
+  exports._initialize();
+  const memory = new Uint8Array(exports.memory.buffer);
+  return Array.from({ length: exports.kelpwyn_syntax_count() }, (_, i) => {
+    const start = exports.kelpwyn_syntax_name(i);
+    return Buffer.from(memory.subarray(start, memory.indexOf(0, start))).toString("latin1");
+  });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [modulePath, packageDir] = process.argv.slice(2);
+  if (!packageDir) {
+    console.error("usage: node wasm/build_api.mjs MODULE.wasm PACKAGE_DIR");
+    process.exit(2);
+  }
+  const sourcePath = fileURLToPath(new URL("api.js", import.meta.url));
+  const moduleBytes = readFileSync(modulePath);
+  const api = readFileSync(sourcePath, "utf8")
+    .replace("@KELPWYN_MODULE_BASE64@", () => moduleBytes.toString("base64"))
+    .replace("@KELPWYN_SYNTAXES@", () => JSON.stringify(syntaxNames(moduleBytes)));
+  if (/@KELPWYN_\w+@/.test(api)) throw new Error("api.js: a placeholder is left");
+  writeFileSync(join(packageDir, "index.js"), api);
+  writeFileSync(
+    join(packageDir, "index.cjs"),
+    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, syntaxes };\n`,
+  );
+}

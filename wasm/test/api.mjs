@@ -1,0 +1,227 @@
+// The package's API against the native program, runnable by node, Deno and
+// Bun alike (no test framework of one runtime): every example and fixture in
+// every form and syntax, random instruments, the effect and the stop, the
+// errors, copies of their own, long sources, many calls on one instance,
+// and the CommonJS entry beside the ES module.
+//
+// usage: KELPWYN_PACKAGE=DIR KELPWYN_NATIVE=EXE node wasm/test/api.mjs
+//        (deno run -A, bun run: the same)
+// Closes with "api: N passed, N failed" and exits 1 on any failure.
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { join } from "node:path";
+import process from "node:process";
+import { pathToFileURL } from "node:url";
+import { readFileSync } from "node:fs";
+import vm from "node:vm";
+import {
+  FORM_OPTIONS,
+  instrumentFile,
+  instrumentFiles,
+  nativeConversion,
+  randomInstrument,
+  required,
+} from "./conversions.js";
+
+const packageDir = required("KELPWYN_PACKAGE");
+const native = required("KELPWYN_NATIVE");
+const api = await import(pathToFileURL(join(packageDir, "index.js")).href);
+const { convert, ready, syntaxes } = api;
+const files = Object.fromEntries(instrumentFiles());
+const FORMS = Object.keys(FORM_OPTIONS);
+
+const checks = [];
+const check = (name, body) => checks.push([name, body]);
+
+/** The result's status, message and output against the native program's run. */
+function assertSameAsNative(bytes, form, label, syntax) {
+  const got = syntax === undefined ? convert(bytes, form) : convert(bytes, form, { syntax });
+  const expected = nativeConversion(native, bytes, form, syntax);
+  assert.equal(got.status, expected.status, `${label}: status`);
+  assert.equal(got.message, expected.message, `${label}: message`);
+  assert.deepEqual(got.output, expected.output, `${label}: output`);
+  return got;
+}
+
+check("every example and fixture, in every form and syntax, gives the native program's result", () => {
+  for (const [name, bytes] of Object.entries(files)) {
+    for (const form of FORMS) {
+      assertSameAsNative(bytes, form, `${name} ${form}`);
+      for (const syntax of syntaxes) assertSameAsNative(bytes, form, `${name} ${form} ${syntax}`, syntax);
+    }
+  }
+});
+
+check("random instruments give the native program's result", () => {
+  for (let seed = 1; seed <= 150; seed++) {
+    const form = FORMS[seed % 3];
+    const syntax = syntaxes[seed % syntaxes.length];
+    assertSameAsNative(randomInstrument(seed), form, `seed ${seed} ${form} ${syntax}`, syntax);
+  }
+});
+
+check("effect is the stream's own bytes in every form, null where no destination is made", () => {
+  const inputs = [...Object.entries(files), ...Array.from({ length: 60 }, (_, i) => [`seed ${i + 1}`, randomInstrument(i + 1)])];
+  for (const [name, bytes] of inputs) {
+    const binary = nativeConversion(native, bytes, "binary").output;
+    for (const form of FORMS) assert.deepEqual(convert(bytes, form).effect, binary, `${name} ${form}`);
+  }
+  assert.equal(convert(new TextEncoder().encode("RIFF and more"), "assembler").effect, null);
+});
+
+check("stop names the refused row and its bytes, or the length", () => {
+  const cases = [
+    ["lead.ins", null],
+    ["bad_note.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x20 }],
+    ["bad_waveform.ins", { reason: "waveform", row: 1, waveform: 0x90, note: 0xa0 }],
+    ["harsh_noise.ins", { reason: "waveform", row: 2, waveform: 0x82, note: 0xc0 }],
+    ["odd_block_v1.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x00 }],
+    ["too_long.ins", { reason: "length", row: null, waveform: null, note: null }],
+  ];
+  for (const [name, stop] of cases) {
+    for (const form of FORMS) assert.deepEqual(convert(files[name], form).stop, stop, `${name} ${form}`);
+  }
+  assert.deepEqual(convert(instrumentFile({ wave: [] })).stop, { reason: "note", row: 0, waveform: 0, note: 0 });
+  assert.deepEqual(convert(instrumentFile({ wave: [[0x90, 0x20], [0xff, 0]] })).stop, {
+    reason: "note",
+    row: 0,
+    waveform: 0x90,
+    note: 0x20,
+  });
+  assert.equal(convert(new Uint8Array()).stop, null, "not an instrument");
+});
+
+check("the defaults: assembler source for dasm", () => {
+  const lead = convert(files["lead.ins"]);
+  assert.deepEqual(lead, convert(files["lead.ins"], "assembler", {}));
+  assert.deepEqual(lead, convert(files["lead.ins"], "assembler", { syntax: undefined }));
+  assert.equal(new TextDecoder().decode(lead.output), "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
+});
+
+check("the syntaxes are the command's, the default first, as index.d.ts declares them", () => {
+  assert.deepEqual(syntaxes, ["dasm", "acme", "ca65", "64tass", "xa", "kickass"]);
+  assert.ok(Object.isFrozen(syntaxes));
+  for (const declarations of ["index.d.ts", "index.d.cts"]) {
+    const declared = readFileSync(join(packageDir, declarations), "utf8").match(/export type AssemblerSyntax = (.*);/)[1];
+    assert.deepEqual(declared.split(" | ").map((name) => JSON.parse(name)), syntaxes, declarations);
+  }
+});
+
+check("a file that is not an instrument gives its message and no output", () => {
+  for (const bytes of [new Uint8Array(), new TextEncoder().encode("RIFF and more")]) {
+    assert.deepEqual(convert(bytes, "binary"), {
+      status: 1,
+      message: "ERROR: File is not a Brindlewick instrument!\n",
+      output: null,
+      effect: null,
+      stop: null,
+    });
+  }
+});
+
+check("ready has settled already: loading is synchronous here", async () => {
+  let settled = false;
+  ready.then(() => (settled = true));
+  await null;
+  await null;
+  assert.ok(settled);
+});
+
+check("a wrong source, form, options or syntax is the API's own TypeError", () => {
+  const lead = files["lead.ins"];
+  for (const source of [undefined, null, "BRW2", [66, 82, 87, 50], new ArrayBuffer(8), new Uint16Array(4), new Uint8ClampedArray(4)]) {
+    assert.throws(() => convert(source), { name: "TypeError", message: /^source must be a Uint8Array/ });
+  }
+  for (const form of ["Assembler", "hex", "", null, 2, "toString", "__proto__"]) {
+    assert.throws(() => convert(lead, form), { name: "TypeError", message: 'form must be "assembler", "hexlist" or "binary"' });
+  }
+  for (const options of [null, "acme", 1, true]) {
+    assert.throws(() => convert(lead, "assembler", options), {
+      name: "TypeError",
+      message: 'options must be an object, such as { syntax: "acme" }',
+    });
+  }
+  // Checked in every form, as the command checks --syntax next to -b.
+  for (const form of FORMS) {
+    for (const syntax of ["ACME", "tass", "", null, 0, "toString", ["acme"]]) {
+      assert.throws(() => convert(lead, form, { syntax }), {
+        name: "TypeError",
+        message: 'options.syntax must be "dasm", "acme", "ca65", "64tass", "xa" or "kickass"',
+      });
+    }
+  }
+});
+
+check("a detached buffer is a TypeError that names source", () => {
+  const source = new Uint8Array(files["lead.ins"]);
+  structuredClone(source.buffer, { transfer: [source.buffer] });
+  assert.throws(() => convert(source), { name: "TypeError", message: /^source is a Uint8Array whose buffer is detached/ });
+});
+
+check("a Uint8Array of another realm, and a Buffer, are taken", () => {
+  const expected = convert(new Uint8Array(files["lead.ins"]), "hexlist");
+  const foreign = vm.runInNewContext("new Uint8Array(bytes)", { bytes: [...files["lead.ins"]] });
+  assert.ok(!(foreign instanceof Uint8Array), "the array is of another realm");
+  assert.deepEqual(convert(foreign, "hexlist"), expected);
+  assert.deepEqual(convert(Buffer.from(files["lead.ins"]), "hexlist"), expected);
+  const view = new Uint8Array(files["lead.ins"].length + 7);
+  view.set(files["lead.ins"], 7);
+  assert.deepEqual(convert(view.subarray(7), "hexlist"), expected, "a view at an offset");
+});
+
+check("output and effect are copies of their own that later calls leave alone", () => {
+  const first = convert(files["long_arpeggio.ins"], "hexlist");
+  const kept = { output: first.output.slice(), effect: first.effect.slice() };
+  for (const result of [first, convert(files["lead.ins"], "binary")]) {
+    assert.equal(result.output.buffer.byteLength, result.output.length);
+    assert.equal(result.effect.buffer.byteLength, result.effect.length);
+    assert.notEqual(result.output.buffer, result.effect.buffer);
+  }
+  convert(files["bad_note.ins"], "assembler");
+  convert(files["too_long.ins"], "binary");
+  assert.deepEqual(first.output, kept.output);
+  assert.deepEqual(first.effect, kept.effect);
+});
+
+check("a source longer than the reader reads gives the result of its first bytes", () => {
+  for (const [name, bytes] of Object.entries(files)) {
+    const longer = new Uint8Array(bytes.length + 4096);
+    longer.set(bytes);
+    longer.fill(0xaa, bytes.length);
+    assert.deepEqual(convert(longer, "binary"), convert(bytes, "binary"), name);
+  }
+  const huge = new Uint8Array(100 * 1024 * 1024);
+  huge.set(files["long_arpeggio.ins"]);
+  assert.deepEqual(convert(huge, "assembler"), convert(files["long_arpeggio.ins"], "assembler"));
+});
+
+check("a thousand calls in a row give a thousand identical results", () => {
+  const first = convert(files["long_arpeggio.ins"], "hexlist");
+  const failed = convert(files["bad_note.ins"], "assembler", { syntax: "acme" });
+  for (let i = 0; i < 1000; i++) {
+    assert.deepEqual(convert(files["long_arpeggio.ins"], "hexlist"), first);
+    assert.deepEqual(convert(files["bad_note.ins"], "assembler", { syntax: "acme" }), failed);
+  }
+});
+
+check("the CommonJS entry gives what the ES module gives", () => {
+  const cjs = createRequire(import.meta.url)(join(packageDir, "index.cjs"));
+  assert.deepEqual(Object.keys(cjs).sort(), Object.keys(api).sort());
+  assert.deepEqual(cjs.syntaxes, syntaxes);
+  for (const [name, bytes] of Object.entries(files)) {
+    for (const form of FORMS) assert.deepEqual(cjs.convert(bytes, form, { syntax: "xa" }), convert(bytes, form, { syntax: "xa" }), name);
+  }
+});
+
+let failed = 0;
+for (const [name, body] of checks) {
+  try {
+    await body();
+    console.log(`ok: ${name}`);
+  } catch (error) {
+    failed++;
+    console.log(`FAILED: ${name}: ${error.stack ?? error}`);
+  }
+}
+console.log(`api: ${checks.length - failed} passed, ${failed} failed`);
+process.exitCode = failed === 0 ? 0 : 1;
