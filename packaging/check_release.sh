@@ -50,16 +50,8 @@ fi
 out=$(realpath "$1")
 shift
 version=$(kelpwyn_version)
-chosen=("$@")
-if [ ${#chosen[@]} -eq 0 ]; then
-  for name in $(platform_names); do
-    [ "$(platform_field "$name" release)" = none ] || chosen+=("$name")
-  done
-fi
-for name in "${chosen[@]}"; do
-  kind=$(platform_field "$name" release) || { echo "check_release.sh: no platform $name" >&2; exit 2; }
-  [ "$kind" != none ] || { echo "check_release.sh: $name has no release" >&2; exit 2; }
-done
+# shellcheck disable=SC2207 # platform names hold no blanks
+chosen=($(released_platforms "$@")) || exit 2
 run_cases=$root/tests/e2e/run_cases.sh
 max_static_bytes=$((64 * 1024))
 max_npm_bytes=$((64 * 1024))

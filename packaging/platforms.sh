@@ -47,3 +47,21 @@ platform_contributing_row() {
     "$(platform_field "$1" emulator)" "$(platform_field "$1" leg)" \
     "$(platform_field "$1" release)"
 }
+
+# released_platforms [NAME...]: the names given, each a platform with a
+# release, or every platform with a release when none is given; fails,
+# saying why, on a name that is neither.
+released_platforms() {
+  local name kind
+  if [ $# -eq 0 ]; then
+    for name in $(platform_names); do
+      [ "$(platform_field "$name" release)" = none ] || echo "$name"
+    done
+    return 0
+  fi
+  for name in "$@"; do
+    kind=$(platform_field "$name" release) || { echo "no platform $name" >&2; return 1; }
+    [ "$kind" != none ] || { echo "$name has no release" >&2; return 1; }
+    echo "$name"
+  done
+}

@@ -30,16 +30,8 @@ src=$PWD
 out=$(realpath -m "${1:-dist}")
 [ $# -eq 0 ] || shift
 version=$(kelpwyn_version)
-chosen=("$@")
-if [ ${#chosen[@]} -eq 0 ]; then
-  for name in $(platform_names); do
-    [ "$(platform_field "$name" release)" = none ] || chosen+=("$name")
-  done
-fi
-for name in "${chosen[@]}"; do
-  kind=$(platform_field "$name" release) || { echo "release.sh: no platform $name" >&2; exit 2; }
-  [ "$kind" != none ] || { echo "release.sh: $name has no release" >&2; exit 2; }
-done
+# shellcheck disable=SC2207 # platform names hold no blanks
+chosen=($(released_platforms "$@")) || exit 2
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export TZ=UTC LC_ALL=C
 umask 022
