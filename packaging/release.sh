@@ -18,8 +18,8 @@
 # commit (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
 #
 # The Debian packages it needs are the chosen platforms' `packages` lines
-# (`bash .ci/run release` installs them all). It takes about a minute for
-# every platform on two cores, most of it in the WebAssembly build.
+# (`bash .ci/run release` installs them all). Every platform together takes
+# about 20 seconds on two cores.
 #
 # usage: packaging/release.sh [OUTDIR [PLATFORM...]]   (default: dist/, all)
 set -euo pipefail
