@@ -24,10 +24,11 @@
 #                     assemblers take the command's and the API's output;
 #                     wasm/consumers/check.mjs: every node line, Deno, Bun,
 #                     TypeScript, bundlers, Chromium and Firefox
-#   web               at most 256 KiB; opened from disk in headless Chromium,
-#                     the page's tests (web/test/page.test.js: every example
-#                     and fixture in every form against the static x86_64
-#                     program and the npm package, both taken from OUTDIR)
+#   web               at most 256 KiB; opened from disk in headless Chromium
+#                     and Firefox, the page's tests (web/test/page.test.js:
+#                     every example and fixture in every form against the
+#                     static x86_64 program and the npm package, both taken
+#                     from OUTDIR)
 # A failed step is reported and the next one runs; the summary comes last.
 #
 # Needs: root (the chroot, dpkg -i, the full-disk cases' tmpfs); the Debian
@@ -307,16 +308,19 @@ check_web() {
     return
   fi
   npm_ci web
-  echo "-- the page's tests, in headless Chromium"
-  KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
-    KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \
-    >"$work/page.log" 2>&1
-  status=$?
-  grep -E '^# (tests|pass|fail)|^not ok' "$work/page.log" | sed 's/^/   /'
-  if [ "$status" -eq 0 ]; then pass "$name: the page's tests"; else
-    grep -vE '^ +at ' "$work/page.log" | sed 's/^/   /'
-    fail "$name: the page's tests"
-  fi
+  local browser
+  for browser in chromium firefox; do
+    echo "-- the page's tests, in headless $browser"
+    KELPWYN_BROWSER=$browser KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
+      KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \
+      >"$work/page.log" 2>&1
+    status=$?
+    grep -E '^# (tests|pass|fail|skipped)|^not ok' "$work/page.log" | sed 's/^/   /'
+    if [ "$status" -eq 0 ]; then pass "$name: the page's tests in $browser"; else
+      grep -vE '^ +at ' "$work/page.log" | sed 's/^/   /'
+      fail "$name: the page's tests in $browser"
+    fi
+  done
 }
 
 for name in "${chosen[@]}"; do

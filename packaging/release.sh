@@ -161,6 +161,8 @@ release_deb() {
 wasm_build=$work/build-wasm
 build_wasm_once() {
   [ ! -e "$wasm_build/web/kelpwyn-web.html" ] || return 0
+  # The page bundles fflate from web/'s lockfile.
+  [ -d "$src/web/node_modules/fflate" ] || npm ci --prefix "$src/web" --no-audit --no-fund >"$work/npm-ci.log"
   emcmake cmake --preset wasm-release -B "$wasm_build" >"$work/wasm.log"
   cmake --build "$wasm_build" -j >>"$work/wasm.log"
 }

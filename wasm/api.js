@@ -11,8 +11,22 @@
 
 const MODULE_BASE64 = "@KELPWYN_MODULE_BASE64@";
 
+const FACTS = JSON.parse('@KELPWYN_FACTS@');
+
 /** Every assembler syntax, the default first, as the command's --syntax takes them. */
-export const syntaxes = Object.freeze(JSON.parse('@KELPWYN_SYNTAXES@'));
+export const syntaxes = Object.freeze(FACTS.syntaxes);
+
+/**
+ * How many of a source's first bytes can change a result: the most that the
+ * reader reads. A host that reads files itself need read no more.
+ */
+export const sourceCapacity = FACTS.sourceCapacity;
+
+/** The longest effect stream that a conversion accepts, in bytes. */
+export const maxEffectBytes = FACTS.maxEffectBytes;
+
+/** The command's message for a source that it cannot read, for a host that reads files itself. */
+export const unreadableMessage = FACTS.unreadableMessage;
 
 // The output forms, as the numbers that api_entry.cpp takes.
 const FORMS = { assembler: 0, hexlist: 1, binary: 2 };

@@ -99,6 +99,17 @@ int kelpwyn_convert(size_t size, int form, int syntax) {
     return g_outcome.status == ConversionStatus::Converted ? 0 : 1;
 }
 
+// The command's message for a ConversionStatus, for a host that reads its
+// files itself: one it cannot read gets the command's own words.
+const char* kelpwyn_status_message(int status) {
+    return conversion_message(status >= 0 && status <= static_cast<int>(ConversionStatus::TooLong)
+                                  ? static_cast<ConversionStatus>(status)
+                                  : ConversionStatus::SourceUnreadable);
+}
+int kelpwyn_max_effect_bytes() {
+    return kMaxEffectBytes;
+}
+
 // What the last call gave.
 int kelpwyn_status_code() {
     return static_cast<int>(g_outcome.status);

@@ -20,15 +20,22 @@ export function stripExports(source, path) {
   return text;
 }
 
-/** The names of the module's assembler syntax table, in its order. */
-function syntaxNames(moduleBytes) {
+/**
+ * What the module knows that the API states as constants: the names of its
+ * assembler syntax table in its order, the reader's capacity, the length
+ * limit and the message for a source that cannot be read (status 1).
+ */
+function moduleFacts(moduleBytes) {
   const { exports } = new WebAssembly.Instance(new WebAssembly.Module(moduleBytes), {});
   exports._initialize();
   const memory = new Uint8Array(exports.memory.buffer);
-  return Array.from({ length: exports.kelpwyn_syntax_count() }, (_, i) => {
-    const start = exports.kelpwyn_syntax_name(i);
-    return Buffer.from(memory.subarray(start, memory.indexOf(0, start))).toString("latin1");
-  });
+  const text = (start) => Buffer.from(memory.subarray(start, memory.indexOf(0, start))).toString("latin1");
+  return {
+    syntaxes: Array.from({ length: exports.kelpwyn_syntax_count() }, (_, i) => text(exports.kelpwyn_syntax_name(i))),
+    sourceCapacity: exports.kelpwyn_source_capacity(),
+    maxEffectBytes: exports.kelpwyn_max_effect_bytes(),
+    unreadableMessage: text(exports.kelpwyn_status_message(1)),
+  };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
@@ -41,11 +48,11 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const moduleBytes = readFileSync(modulePath);
   const api = readFileSync(sourcePath, "utf8")
     .replace("@KELPWYN_MODULE_BASE64@", () => moduleBytes.toString("base64"))
-    .replace("@KELPWYN_SYNTAXES@", () => JSON.stringify(syntaxNames(moduleBytes)));
+    .replace("@KELPWYN_FACTS@", () => JSON.stringify(moduleFacts(moduleBytes)).replaceAll("\\", "\\\\").replaceAll("'", "\\'"));
   if (/@KELPWYN_\w+@/.test(api)) throw new Error("api.js: a placeholder is left");
   writeFileSync(join(packageDir, "index.js"), api);
   writeFileSync(
     join(packageDir, "index.cjs"),
-    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, syntaxes };\n`,
+    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, syntaxes, sourceCapacity, maxEffectBytes, unreadableMessage };\n`,
   );
 }

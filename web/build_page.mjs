@@ -5,7 +5,7 @@
 // usage: node web/build_page.mjs PACKAGE_DIR VERSION OUTPUT
 //   PACKAGE_DIR  the npm package folder of a WebAssembly build, which
 //                holds the API's browser entry, index.js
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { stripExports } from "../wasm/build_api.mjs";
@@ -35,8 +35,18 @@ for (const [index, text] of modules.entries()) {
     declared.set(name, index);
   }
 }
+// fflate, which writes the zip of every download, from web/'s lockfile: its
+// UMD build defines the global fflate. Its licence goes with it.
+const fflateDir = join(here, "node_modules", "fflate");
+if (!existsSync(join(fflateDir, "umd", "index.js"))) {
+  throw new Error("web/node_modules has no fflate: run npm ci --prefix web");
+}
+const fflate = [
+  `/*! fflate ${JSON.parse(read(join(fflateDir, "package.json"))).version}: ${read(join(fflateDir, "LICENSE")).trim().replace(/\*\//g, "* /")} */`,
+  read(join(fflateDir, "umd", "index.js")),
+].join("\n");
 // Strict, as modules are.
-const script = ["(() => {", '"use strict";', ...modules, "})();"].join("\n");
+const script = [fflate, "(() => {", '"use strict";', ...modules, "})();"].join("\n");
 if (/<\/script/i.test(script)) throw new Error("the script holds </script");
 
 const page = read(join(here, "page.html"))

@@ -5,6 +5,8 @@
 const NOTE_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"];
 /** The lowest note that an effect can hold: C of octave 1. */
 export const LOWEST_NOTE = 0x8c;
+/** The highest waveform that an effect can hold. */
+export const HIGHEST_WAVEFORM = 0x81;
 
 /** "$XX", as the messages and the assembler form write a byte. */
 export function hexByte(value) {

@@ -45,6 +45,15 @@ export type ConversionStop =
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];
 
+/** How many of a source's first bytes can change a result (the most the reader reads): 1562. */
+export const sourceCapacity: number;
+
+/** The longest effect stream that a conversion accepts, in bytes: 255. */
+export const maxEffectBytes: number;
+
+/** The command's message for a source that it cannot read, for hosts that read files themselves. */
+export const unreadableMessage: string;
+
 /**
  * Settles once convert can be called. It has settled already wherever the module compiles at
  * once (node, Deno, Bun and current browsers); code for engines that compile only

@@ -107,6 +107,12 @@ check("the syntaxes are the command's, the default first, as index.d.ts declares
   }
 });
 
+check("the constants are the converter's", () => {
+  assert.equal(api.sourceCapacity, 4 + 9 + 16 + 3 * (1 + 2 * 255));
+  assert.equal(api.maxEffectBytes, 255);
+  assert.equal(api.unreadableMessage, "ERROR: Can't open instrumentfile\n");
+});
+
 check("a file that is not an instrument gives its message and no output", () => {
   for (const bytes of [new Uint8Array(), new TextEncoder().encode("RIFF and more")]) {
     assert.deepEqual(convert(bytes, "binary"), {

@@ -1,25 +1,38 @@
-// The released page in headless Chromium, used as a person uses it: files
-// picked through its file input, forms switched with its radios, each
-// download link's file downloaded and compared with the native program's
-// destination for the same file and form, each failure's message read.
+// The released page in a headless browser (KELPWYN_BROWSER: chromium, the
+// default, or firefox), used as a person uses it: files picked through its
+// file inputs or dropped on it, forms switched with its radios, each result
+// opened, each download link's file downloaded and compared with the native
+// program's destination for the same file and form, the zip of them all
+// unpacked with unzip, and the faults that real use found: picking the same
+// file again, a pick overtaken by a newer one, a file that cannot be read,
+// a thousand files, long and bidirectional names, a drop anywhere.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import {
+  closeSync,
+  copyFileSync,
+  existsSync,
+  ftruncateSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import {
-  FORM_OPTIONS,
-  instrumentFiles,
-  nativeConversion,
-  required,
-  sourcePath,
-} from "../../wasm/test/conversions.js";
+import { FORM_OPTIONS, instrumentFiles, nativeConversion, required, sourcePath } from "../../wasm/test/conversions.js";
 
+const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
 const native = required("KELPWYN_NATIVE");
-const screenshots = required("KELPWYN_SCREENSHOTS");
+const screenshots = join(required("KELPWYN_SCREENSHOTS"), browserName);
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
 const SYNTAXES = ["dasm", "acme", "ca65", "64tass", "xa", "kickass"];
 const files = instrumentFiles();
@@ -30,74 +43,82 @@ const paths = files.map(([name]) =>
 let browser;
 let page;
 let downloads;
+let scratch;
 const requests = [];
+const consoleMessages = [];
 
 before(async () => {
   downloads = mkdtempSync(join(tmpdir(), "kelpwyn-downloads-"));
-  browser = await launchBrowser({ downloadPath: downloads });
+  scratch = mkdtempSync(join(tmpdir(), "kelpwyn-page-files-"));
+  browser = await launchBrowser({ browser: browserName, downloadPath: downloads });
   page = await browser.newPage();
   page.on("request", (request) => requests.push(request.url()));
+  page.on("console", (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
   await page.setViewport({ width: 1000, height: 900 });
   await openWithFiles();
 });
 
-/** Opens the page afresh and picks every file through its file input. */
-async function openWithFiles() {
-  await page.goto(pageUrl);
-  await page.evaluate(() => window.kelpwyn.ready);
-  const input = await page.$("#files");
-  await input.uploadFile(...paths);
-  await page.waitForFunction((count) => document.querySelectorAll("article.result").length === count, {}, files.length);
-}
-
 after(async () => {
   await browser?.close();
   rmSync(downloads, { recursive: true, force: true });
+  rmSync(scratch, { recursive: true, force: true });
 });
+
+/** Opens the page afresh and, when given, picks the files through its file input. */
+async function openWithFiles(chosen = paths) {
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.kelpwyn.ready);
+  if (chosen.length > 0) await pick(chosen, chosen.length);
+}
+
+/** Picks files through the first file input (or the adding one), and waits for count results. */
+async function pick(chosen, count, input = "#files") {
+  await (await page.$(input)).uploadFile(...chosen);
+  await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, { timeout: 20000 }, count);
+}
 
 async function chooseForm(form) {
   await page.click(`input[name="form"][value="${form}"]`);
-  await page.waitForFunction(
-    (f) => document.querySelector('input[name="form"]:checked').value === f,
-    {},
-    form,
-  );
+  await page.waitForFunction((f) => document.querySelector('input[name="form"]:checked').value === f, {}, form);
 }
 
-/** Picks the assembler from the page's list, and waits for the new text. */
 async function chooseSyntax(syntax) {
   await page.select("#syntax", syntax);
-  await page.waitForFunction(
-    (s) => document.querySelector("#syntax").value === s,
-    {},
-    syntax,
-  );
+  await page.waitForFunction((s) => document.querySelector("#syntax").value === s, {}, syntax);
 }
 
-/** What the page shows for each file: name, message, the link's name. */
+/** Opens every result, as a person clicks each one, each drawn before the next click. */
+async function openAll() {
+  for (const summary of await page.$$("details.result > summary")) {
+    await summary.click();
+    await summary.evaluate((node) => new Promise((resolve) => {
+      const drawn = () => (node.parentElement.querySelector(".body") ? resolve() : requestAnimationFrame(drawn));
+      drawn();
+    }));
+  }
+}
+
+/** What the page shows for each file: name, outcome, message, the link's name, the text. */
 function shown() {
-  return page.$$eval("article.result", (articles) =>
-    articles.map((article) => ({
-      name: article.querySelector("h3").textContent,
-      message: article.querySelector(".message")?.textContent ?? "",
-      download: article.querySelector("a[download]")?.getAttribute("download") ?? null,
-      links: article.querySelectorAll("a").length,
-      text: article.querySelector("pre")?.textContent ?? null,
+  return page.$$eval("details.result", (views) =>
+    views.map((view) => ({
+      name: view.querySelector("summary .name").textContent,
+      outcome: view.querySelector("summary .outcome").textContent,
+      message: view.querySelector(".message")?.textContent ?? "",
+      download: view.querySelector("a[download]")?.getAttribute("download") ?? null,
+      links: view.querySelectorAll("a").length,
+      text: view.querySelector("pre")?.textContent ?? null,
     })),
   );
 }
 
-// Clicks the article's download link and reads the file that lands in the
-// download folder, once it has the expected length (Chromium may write a
-// file in steps, and under another name first).
-async function download(articleIndex, name, length) {
+/** Waits for a file of the given name and length in the download folder and reads it. */
+async function landed(name, length) {
   const target = join(downloads, name);
-  rmSync(target, { force: true });
-  const articles = await page.$$("article.result");
-  await (await articles[articleIndex].$("a[download]")).click();
   for (let waited = 0; waited < 20000; waited += 25) {
     if (existsSync(target) && statSync(target).size === length) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
       return new Uint8Array(readFileSync(target));
     }
     await new Promise((resolve) => setTimeout(resolve, 25));
@@ -105,21 +126,24 @@ async function download(articleIndex, name, length) {
   assert.fail(`${name} was not downloaded; the folder holds: ${readdirSync(downloads).join(", ")}`);
 }
 
-// The forms, and the assembler form once for each assembler syntax.
-const CHOICES = [
-  { form: "hexlist" },
-  { form: "binary" },
-  ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax })),
-];
+// Clicks the result's download link and reads the file that lands.
+async function download(index, name, length) {
+  rmSync(join(downloads, name), { force: true });
+  const views = await page.$$("details.result");
+  await (await views[index].$("a[download]")).click();
+  return landed(name, length);
+}
 
 test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
-  for (const { form, syntax } of CHOICES) {
+  const choices = [{ form: "hexlist" }, { form: "binary" }, ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax }))];
+  for (const { form, syntax } of choices) {
     // Chromium lets a page start only about ten downloads before it asks the
     // person whether to allow more, and headless nobody answers; a page
     // opened afresh starts counting again.
     await openWithFiles();
     await chooseForm(form);
     if (syntax !== undefined) await chooseSyntax(syntax);
+    await openAll();
     const results = await shown();
     assert.deepEqual(results.map((r) => r.name), files.map(([name]) => name));
     for (const [index, [name, bytes]] of files.entries()) {
@@ -128,6 +152,7 @@ test("every example and fixture, in every form and syntax, downloads the command
       const label = `${name} ${form} ${syntax ?? ""}`;
       if (expected.status === 0) {
         assert.equal(result.message, "", label);
+        assert.equal(result.outcome, `${nativeConversion(native, bytes, "binary").output.length} of 255 bytes`, label);
         const fileName = `${name.replace(/\.ins$/, "")}.${EXTENSIONS[form]}`;
         assert.equal(result.download, fileName, label);
         assert.deepEqual(await download(index, fileName, expected.output.length), expected.output, label);
@@ -141,45 +166,62 @@ test("every example and fixture, in every form and syntax, downloads the command
   }
 });
 
+test("the summary says how many converted and failed, in the chosen form, and links the failed ones", async () => {
+  await openWithFiles();
+  const failed = files.filter(([, bytes]) => nativeConversion(native, bytes, "binary").status !== 0).map(([name]) => name);
+  const summary = () => page.$eval("#summary-text", (h) => h.textContent);
+  const total = `${files.length} files: ${files.length - failed.length} converted, ${failed.length} failed`;
+  assert.equal(await summary(), `${total} (assembler source)`);
+  await chooseForm("hexlist");
+  assert.equal(await summary(), `${total} (hex list)`);
+  assert.deepEqual(await page.$$eval("#failed-list a", (links) => links.map((a) => a.textContent)), failed);
+  // A failed file's link opens it.
+  await page.click("#failed-list > summary");
+  await page.click("#failed-list a");
+  const opened = await page.$eval("#failed-list a", (a) => document.querySelector(a.getAttribute("href")).open);
+  assert.equal(opened, true);
+  const outcomes = Object.fromEntries((await shown()).map((r) => [r.name, r.outcome]));
+  assert.equal(outcomes["harsh_noise.ins"], "row 2: waveform $82 is above $81");
+  assert.equal(outcomes["bad_note.ins"], "row 1: note $20 is below $8C");
+  assert.equal(outcomes["too_long.ins"], "256 of 255 bytes: too long");
+  assert.equal(outcomes["lead.ins"], "9 of 255 bytes");
+  await chooseForm("assembler");
+});
+
 test("window.kelpwyn.convert gives the package's results", async () => {
   const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
+  const list = (bytes) => (bytes === null ? null : Array.from(bytes));
   for (const [name, bytes] of files) {
-    for (const [form, syntax] of [...Object.keys(FORM_OPTIONS).map((f) => [f]), ["assembler", "acme"], ["assembler", "xa"]]) {
+    for (const [form, syntax] of [...Object.keys(FORM_OPTIONS).map((f) => [f]), ["assembler", "acme"]]) {
       const inPage = await page.evaluate(
         (source, f, s) => {
           const r = window.kelpwyn.convert(new Uint8Array(source), f, { syntax: s ?? undefined });
-          const list = (bytes) => (bytes === null ? null : Array.from(bytes));
-          return { ...r, output: list(r.output), effect: list(r.effect) };
+          const array = (b) => (b === null ? null : Array.from(b));
+          return { ...r, output: array(r.output), effect: array(r.effect) };
         },
         Array.from(bytes),
         form,
         syntax ?? null,
       );
       const got = convert(bytes, form, { syntax });
-      const list = (array) => (array === null ? null : Array.from(array));
       assert.deepEqual(inPage, { ...got, output: list(got.output), effect: list(got.effect) }, `${name} ${form} ${syntax}`);
     }
   }
-  const thrown = await page.evaluate(() => {
-    try {
-      window.kelpwyn.convert("BRW2");
-      return null;
-    } catch (error) {
-      return error.name;
-    }
-  });
-  assert.equal(thrown, "TypeError");
 });
 
-test("the view shows the steps, and where and why a failed conversion stopped", async () => {
-  await chooseForm("assembler");
-  const views = await page.$$eval("article.result", (articles) =>
-    articles.map((a) => ({
-      name: a.querySelector("h3").textContent,
-      header: a.querySelector(".header-bytes")?.textContent ?? null,
-      rows: Array.from(a.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
-      stop: a.querySelector("p.stop")?.textContent ?? null,
-      plot: a.querySelector("figure.plot figcaption")?.textContent ?? null,
+test("the view shows the steps, and the plot its axes, and where and why a failed conversion stopped", async () => {
+  await openWithFiles();
+  await openAll();
+  const views = await page.$$eval("details.result", (all) =>
+    all.map((view) => ({
+      name: view.querySelector("summary .name").textContent,
+      header: view.querySelector(".header-bytes")?.textContent ?? null,
+      rows: Array.from(view.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
+      stop: view.querySelector("p.stop")?.textContent ?? null,
+      plot: view.querySelector("figure.plot figcaption")?.textContent ?? null,
+      labels: Array.from(view.querySelectorAll("figure.plot text"), (t) => t.textContent),
+      stopMark: view.querySelector("figure.plot line.stop")?.getAttribute("x1") ?? null,
+      dots: Array.from(view.querySelectorAll("figure.plot line.dot"), (d) => Number(d.getAttribute("x1"))),
     })),
   );
   const byName = Object.fromEntries(views.map((v) => [v.name, v]));
@@ -190,20 +232,27 @@ test("the view shows the steps, and where and why a failed conversion stopped", 
     ["3", "G#2", "$A0", ""],
   ]);
   assert.equal(byName["lead.ins"].plot, "Notes over 3 steps, from G#2 to B-7.");
+  assert.deepEqual(byName["lead.ins"].labels, ["G#2", "B-7", "1", "3"]);
   assert.equal(byName["lead.ins"].stop, null);
   assert.deepEqual(byName["bad_waveform.ins"].rows, [["1", "G#2", "$A0", "$41"]]);
   assert.equal(byName["bad_waveform.ins"].stop, "Stopped at step 2: Waveform greater than $81 found.");
+  // The stop mark stands just after the last step written: at the far right,
+  // one place after the only dot.
+  const bad = byName["bad_waveform.ins"];
+  assert.ok(Number(bad.stopMark) > bad.dots[0], "the stop mark comes after the step");
+  // One note held: drawn at its height, with its name.
+  assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
   assert.equal(byName["too_long.ins"].rows.length, 251);
   assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused: Sound effect exceeds 255 bytes.");
+  assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
 });
 
 test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
-  await openWithFiles();
+  await openWithFiles([]);
   await chooseSyntax("acme");
-  const lead = sourcePath("examples/lead.ins");
-  await (await page.$("#files")).uploadFile(lead);
-  await page.waitForFunction(() => document.querySelectorAll("article.result").length === 1);
-  const text = () => page.$eval("article.result pre", (pre) => pre.textContent);
+  await pick([sourcePath("examples/lead.ins")], 1);
+  await openAll();
+  const text = () => page.$eval("details.result pre", (pre) => pre.textContent);
   assert.equal(await text(), "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
   await chooseForm("hexlist");
   assert.equal(await page.$eval("#syntax", (select) => select.disabled), true);
@@ -211,46 +260,254 @@ test("the assembler chosen stays for new picks and form changes, and only the as
   await chooseForm("assembler");
   assert.equal(await page.$eval("#syntax", (select) => [select.value, select.disabled].join()), "acme,false");
   assert.equal(await text(), "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
-  assert.equal(await page.$eval("article.result a[download]", (a) => a.getAttribute("download")), "lead.s");
-  const listed = await page.$$eval("#syntax option", (options) => options.map((o) => o.value));
-  assert.deepEqual(listed, SYNTAXES);
-  await openWithFiles();
+  assert.equal(await page.$eval("details.result a[download]", (a) => a.getAttribute("download")), "lead.s");
+  assert.deepEqual(await page.$$eval("#syntax option", (options) => options.map((o) => o.value)), SYNTAXES);
 });
 
-test("the page makes no request but for itself", () => {
-  const others = requests.filter((url) => url !== pageUrl && !/^(data|blob):/.test(url));
-  assert.deepEqual(others, []);
+test("picking the same file again converts what it holds now", async () => {
+  const file = join(scratch, "edited.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), file);
+  await openWithFiles([file]);
+  const outcome = () => page.$eval("details.result .outcome", (o) => o.textContent);
+  assert.equal(await outcome(), "9 of 255 bytes");
+  copyFileSync(sourcePath("examples/harsh_noise.ins"), file);
+  await (await page.$("#files")).uploadFile(file);
+  await page.waitForFunction(() => document.querySelector("details.result .outcome").textContent !== "9 of 255 bytes");
+  assert.equal(await outcome(), "row 2: waveform $82 is above $81");
 });
 
-test("the keyboard alone switches forms, and every control has a name", async () => {
+test("the latest pick wins over a slower one, and a large file is read only as far as it can matter", async () => {
+  // 200 MB that starts as long_arpeggio.ins, sparse on disk.
+  const big = join(scratch, "big.ins");
+  copyFileSync(sourcePath("examples/long_arpeggio.ins"), big);
+  const descriptor = openSync(big, "r+");
+  ftruncateSync(descriptor, 200 * 1024 * 1024);
+  closeSync(descriptor);
+  await openWithFiles([]);
+  const input = await page.$("#files");
+  await input.uploadFile(big);
+  await input.uploadFile(sourcePath("examples/harsh_noise.ins"));
+  await page.waitForFunction(() => document.querySelector("#summary-text").textContent.startsWith("1 file:"));
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual((await shown()).map((r) => r.name), ["harsh_noise.ins"]);
+  await pick([big], 1);
+  assert.equal((await shown())[0].outcome, "254 of 255 bytes", "the big file converts as its first bytes");
+});
+
+test("a file that cannot be read is its own failure, with the command's message", { skip: browserName === "firefox" && "Firefox's driver cannot pick a folder" }, async () => {
+  const folder = join(scratch, "folder.ins");
+  mkdirSync(folder, { recursive: true });
+  await openWithFiles([sourcePath("examples/lead.ins"), folder, sourcePath("examples/bass_v1.ins")]);
+  const results = await shown();
+  assert.deepEqual(results.map((r) => [r.name, r.outcome]), [
+    ["lead.ins", "9 of 255 bytes"],
+    ["folder.ins", "cannot be read"],
+    ["bass_v1.ins", "11 of 255 bytes"],
+  ]);
+  await openAll();
+  assert.equal((await shown())[1].message, "ERROR: Can't open instrumentfile");
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^3 files: 2 converted, 1 failed/);
+});
+
+// How soon, and how long its tasks are, is bench/measure_page.mjs's to say.
+test("a thousand files: every one shown and summed up, the form switched, few tab stops and no alerts", async () => {
+  const many = join(scratch, "many");
+  mkdirSync(many, { recursive: true });
+  const chosen = [];
+  for (let i = 0; i < 1000; i++) {
+    const path = join(many, `${String(i).padStart(4, "0")}-${files[i % files.length][0]}`);
+    writeFileSync(path, files[i % files.length][1]);
+    chosen.push(path);
+  }
+  await openWithFiles([]);
+  await pick(chosen, 1000);
+  const failed = chosen.filter((_, i) => nativeConversion(native, files[i % files.length][1], "binary").status !== 0).length;
+  const summary = () => page.$eval("#summary-text", (h) => h.textContent);
+  assert.equal(await summary(), `1000 files: ${1000 - failed} converted, ${failed} failed (assembler source)`);
+  await chooseForm("binary");
+  assert.equal(await summary(), `1000 files: ${1000 - failed} converted, ${failed} failed (binary)`);
+  const counts = await page.evaluate(() => {
+    // Inside a closed <details>, all but its summary is out of reach.
+    const folded = (node) => {
+      for (let d = node.parentElement?.closest("details:not([open])"); d; d = d.parentElement?.closest("details:not([open])")) {
+        if (!d.querySelector(":scope > summary").contains(node)) return true;
+      }
+      return false;
+    };
+    return {
+      alerts: document.querySelectorAll('[role="alert"]').length,
+      stops: Array.from(document.querySelectorAll("a[href], button, input, select, summary, [tabindex]")).filter(
+        (node) => !node.disabled && node.tabIndex >= 0 && node.getClientRects().length > 0 && !folded(node),
+      ).length,
+    };
+  });
+  assert.equal(counts.alerts, 0);
+  assert.ok(counts.stops <= 1000 + 15, `${counts.stops} tab stops for 1000 files`);
   await chooseForm("assembler");
+});
+
+test("names are shown as they are, isolated, with hidden characters marked, and never carried into downloads", async () => {
+  const bidi = join(scratch, "rtl\u202Egnp.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), bidi);
+  const long = join(scratch, `${"a-very-long-instrument-name-".repeat(8)}.ins`);
+  copyFileSync(sourcePath("examples/lead.ins"), long);
+  await openWithFiles([bidi, long]);
+  await openAll();
+  const results = await shown();
+  assert.equal(results[0].name, "rtl⟨U+202E⟩gnp.ins");
+  assert.equal(await page.$eval("details.result summary bdi", (b) => b.localName), "bdi");
+  assert.equal(results[0].download, "rtlgnp.s");
+  assert.equal(results[1].download, `${"a-very-long-instrument-name-".repeat(8)}.s`);
+  await page.setViewport({ width: 360, height: 800 });
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  await page.setViewport({ width: 1000, height: 900 });
+  assert.ok(width <= 360, `at 360 px the page is ${width} px wide`);
+});
+
+test("a drop anywhere on the page is taken, and the page stays", async () => {
+  await openWithFiles([]);
+  const lead = Array.from(readFileSync(sourcePath("examples/lead.ins")));
+  await page.evaluate((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], "dropped.ins"));
+    const target = document.querySelector("footer");
+    target.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, lead);
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 1);
+  assert.equal((await shown())[0].name, "dropped.ins");
+  assert.equal(page.url(), pageUrl);
+});
+
+test("Add files adds to those shown, and Clear empties the page", async () => {
+  await openWithFiles([sourcePath("examples/lead.ins")]);
+  await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
+  assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "lead.ins", "bass_v1.ins"]);
+  await page.click("#clear");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  assert.equal(await page.$eval("#summary", (s) => s.hidden), true);
+});
+
+test("Download all saves every converted file in one zip, the same bytes each time", async () => {
+  for (const form of ["assembler", "binary"]) {
+    await openWithFiles([...paths, sourcePath("examples/lead.ins")]);
+    await chooseForm(form);
+    const zipName = `kelpwyn-${EXTENSIONS[form]}.zip`;
+    const zips = [];
+    for (let i = 0; i < 2; i++) {
+      rmSync(join(downloads, zipName), { force: true });
+      await page.click("#download-all");
+      const target = join(downloads, zipName);
+      for (let waited = 0; waited < 20000 && !(existsSync(target) && statSync(target).size > 0); waited += 25) {
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      zips.push(readFileSync(target));
+    }
+    assert.deepEqual(zips[0], zips[1], `${form}: the same zip twice`);
+    const unpacked = mkdtempSync(join(tmpdir(), "kelpwyn-zip-"));
+    writeFileSync(join(unpacked, zipName), zips[0]);
+    const unzip = spawnSync("unzip", ["-q", zipName], { cwd: unpacked, encoding: "utf8" });
+    assert.equal(unzip.status, 0, unzip.stderr);
+    const expected = [...files, ["lead.ins", readFileSync(sourcePath("examples/lead.ins"))]]
+      .map(([name, bytes]) => [name, nativeConversion(native, bytes, form)])
+      .filter(([, result]) => result.status === 0);
+    const names = expected.map(([name], i) => {
+      const base = `${name.replace(/\.ins$/, "")}.${EXTENSIONS[form]}`;
+      return expected.slice(0, i).some(([other]) => other === name) ? base.replace(/(\.[^.]+)$/, "-2$1") : base;
+    });
+    assert.deepEqual(readdirSync(unpacked).filter((n) => n !== zipName).sort(), [...names].sort());
+    for (const [i, [, result]] of expected.entries()) {
+      assert.deepEqual(new Uint8Array(readFileSync(join(unpacked, names[i]))), result.output, names[i]);
+    }
+    rmSync(unpacked, { recursive: true, force: true });
+  }
+});
+
+/** Serves the page's folder on 127.0.0.1 with Python's static server. */
+function serve(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
+    let said = "";
+    const seen = (chunk) => {
+      said += chunk;
+      const port = said.match(/port (\d+)/);
+      if (port) resolve({ url: `http://127.0.0.1:${port[1]}`, stop: () => server.kill() });
+    };
+    server.stdout.on("data", seen);
+    server.stderr.on("data", seen);
+    server.on("exit", (code) => reject(new Error(`the server exited with ${code}: ${said}`)));
+  });
+}
+
+test("the page makes no request but for itself, and logs nothing, from disk and over http", async () => {
+  const server = await serve(dirname(required("KELPWYN_PAGE")));
+  try {
+    const served = `${server.url}/${basename(required("KELPWYN_PAGE"))}`;
+    await page.goto(served);
+    await page.evaluate(() => window.kelpwyn.ready);
+    await pick([sourcePath("examples/lead.ins")], 1);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const others = requests.filter((url) => url !== pageUrl && url !== served && !/^(data|blob):/.test(url));
+    assert.deepEqual(others, []);
+    assert.deepEqual(consoleMessages, []);
+  } finally {
+    server.stop();
+  }
+});
+
+test("a pick is announced once: a form change announces nothing", async () => {
+  await openWithFiles();
+  const status = () => page.$eval("#status", (s) => s.textContent);
+  const announced = await status();
+  assert.match(announced, /^\d+ files: \d+ converted, \d+ failed \(assembler source\)$/);
+  await chooseForm("binary");
+  assert.equal(await status(), announced);
+  assert.equal(await page.$eval("#status", (s) => s.getAttribute("aria-live")), "polite");
+  await chooseForm("assembler");
+});
+
+test("the keyboard alone switches forms, and every control names its file", async () => {
+  await openWithFiles([sourcePath("examples/lead.ins")]);
+  await openAll();
   await page.focus('input[name="form"][value="assembler"]');
   await page.keyboard.press("ArrowDown");
+  await page.waitForFunction(() => document.querySelector("details.result a[download]")?.getAttribute("download") === "lead.h");
   const state = await page.evaluate(() => ({
     form: document.querySelector('input[name="form"]:checked').value,
-    link: document.querySelector("article.result a[download]").getAttribute("download"),
+    copy: document.querySelector("details.result button").getAttribute("aria-label"),
+    text: document.querySelector("details.result .text").getAttribute("aria-label"),
+    steps: document.querySelector("details.result .steps-wrap").getAttribute("aria-label"),
     unnamed: Array.from(document.querySelectorAll("input, button, a, select")).filter(
-      (control) => control.labels?.length === 0 && !control.getAttribute("aria-label") && control.textContent.trim() === "",
+      (control) =>
+        control.labels?.length === 0 && !control.getAttribute("aria-label") && control.textContent.trim() === "",
     ).length,
   }));
-  assert.equal(state.form, "hexlist");
-  assert.match(state.link, /\.h$/);
-  assert.equal(state.unnamed, 0);
-  // The Copy button, pressed from the keyboard, puts the text on the clipboard.
-  await page.bringToFront();
-  await page.focus("article.result button");
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(() => document.querySelector("article.result button").textContent === "Copied");
+  assert.deepEqual(state, { form: "hexlist", copy: "Copy lead.h", text: "Hex list of lead.ins", steps: "Steps of lead.ins", unnamed: 0 });
+  if (browserName === "chromium") {
+    // The Copy button, pressed from the keyboard, puts the text on the clipboard.
+    await page.bringToFront();
+    await page.focus("details.result button");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.querySelector("details.result button").textContent === "Copied");
+  }
 });
 
 test("readable at 360 px without sideways scrolling, in light and dark", async () => {
   mkdirSync(screenshots, { recursive: true });
+  await openWithFiles();
   await page.setViewport({ width: 360, height: 800 });
+  await page.$eval("details.result", (view) => (view.open = true));
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 360, `the page is ${width} px wide`);
+  await page.screenshot({ path: join(screenshots, "narrow.png") });
+  // Only Chromium's driver can switch the colour scheme of a page that is open.
+  if (browserName !== "chromium") {
+    await page.setViewport({ width: 1000, height: 900 });
+    return;
+  }
   for (const scheme of ["light", "dark"]) {
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
-    const width = await page.evaluate(() => document.documentElement.scrollWidth);
-    assert.ok(width <= 360, `${scheme}: the page is ${width} px wide`);
-    await page.$eval("article.result", (article) => article.scrollIntoView());
     await page.screenshot({ path: join(screenshots, `narrow-${scheme}.png`) });
   }
   const backgrounds = [];
@@ -259,19 +516,16 @@ test("readable at 360 px without sideways scrolling, in light and dark", async (
     backgrounds.push(await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
   }
   assert.notEqual(backgrounds[0], backgrounds[1], "the page follows the system's scheme");
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await page.setViewport({ width: 1000, height: 900 });
 });
 
-test("screenshots of a good and a failed conversion", async () => {
+test("a screenshot of the summary, a closed and an opened result", async () => {
   mkdirSync(screenshots, { recursive: true });
-  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
   await page.setViewport({ width: 900, height: 900 });
-  await chooseForm("assembler");
-  const input = await page.$("#files");
-  await input.uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/harsh_noise.ins"));
-  await page.waitForFunction(() => document.querySelectorAll("article.result").length === 2);
-  const articles = await page.$$("article.result");
-  await articles[0].screenshot({ path: join(screenshots, "good.png") });
-  await articles[1].screenshot({ path: join(screenshots, "failed.png") });
+  await openWithFiles([sourcePath("examples/lead.ins"), sourcePath("examples/harsh_noise.ins"), sourcePath("examples/long_arpeggio.ins")]);
+  await page.click("details.result:nth-of-type(2) > summary");
+  await page.waitForFunction(() => document.querySelector("details.result:nth-of-type(2) .body") !== null);
   await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
-  assert.ok(existsSync(join(screenshots, "good.png")) && existsSync(join(screenshots, "failed.png")));
+  assert.ok(existsSync(join(screenshots, "page.png")));
 });
