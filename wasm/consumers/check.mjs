@@ -19,12 +19,13 @@
 //
 // usage: node wasm/consumers/check.mjs TARBALL NATIVE_EXE
 // Closes with "consumers: N passed, N failed" and exits 1 on any failure.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { instrumentFiles, nativeConversion } from "../test/conversions.js";
+import { serve } from "../../web/test/serve.js";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const root = resolve(here, "../..");
@@ -191,21 +192,6 @@ if (web !== undefined) {
 
 // --- browsers ------------------------------------------------------------------
 
-/** Serves the folder on 127.0.0.1 with Python's static server; resolves to its URL. */
-function serve(folder) {
-  return new Promise((resolveServer, reject) => {
-    const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
-    let said = "";
-    const seen = (chunk) => {
-      said += chunk;
-      const port = said.match(/port (\d+)/);
-      if (port) resolveServer({ url: `http://127.0.0.1:${port[1]}`, stop: () => server.kill() });
-    };
-    server.stdout.on("data", seen);
-    server.stderr.on("data", seen);
-    server.on("exit", (code) => reject(new Error(`the server exited with ${code}: ${said}`)));
-  });
-}
 
 const expected = instrumentFiles().map(([name, bytes]) => [
   name,

@@ -8,7 +8,7 @@
 // a thousand files, long and bidirectional names, a drop anywhere.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import {
   closeSync,
   copyFileSync,
@@ -28,6 +28,7 @@ import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
 import { FORM_OPTIONS, instrumentFiles, nativeConversion, required, sourcePath } from "../../wasm/test/conversions.js";
+import { serve } from "./serve.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -424,21 +425,6 @@ test("Download all saves every converted file in one zip, the same bytes each ti
   }
 });
 
-/** Serves the page's folder on 127.0.0.1 with Python's static server. */
-function serve(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"], { cwd: folder, stdio: ["ignore", "pipe", "pipe"] });
-    let said = "";
-    const seen = (chunk) => {
-      said += chunk;
-      const port = said.match(/port (\d+)/);
-      if (port) resolve({ url: `http://127.0.0.1:${port[1]}`, stop: () => server.kill() });
-    };
-    server.stdout.on("data", seen);
-    server.stderr.on("data", seen);
-    server.on("exit", (code) => reject(new Error(`the server exited with ${code}: ${said}`)));
-  });
-}
 
 test("the page makes no request but for itself, and logs nothing, from disk and over http", async () => {
   const server = await serve(dirname(required("KELPWYN_PAGE")));
