@@ -92,7 +92,7 @@ async function chooseSyntax(syntax) {
 /** Opens every result, as a person clicks each one, each drawn before the next click. */
 async function openAll() {
   for (const summary of await page.$$("details.result > summary")) {
-    await summary.click();
+    await clickInView(summary);
     await summary.evaluate((node) => new Promise((resolve) => {
       const drawn = () => (node.parentElement.querySelector(".body") ? resolve() : requestAnimationFrame(drawn));
       drawn();
@@ -127,11 +127,26 @@ async function landed(name, length) {
   assert.fail(`${name} was not downloaded; the folder holds: ${readdirSync(downloads).join(", ")}`);
 }
 
+/**
+ * Clicks an element as a person does, once it is in view and laid out: the
+ * results out of sight are not laid out until they come into view.
+ */
+async function clickInView(handle) {
+  await handle.evaluate(
+    (node) =>
+      new Promise((resolve) => {
+        node.scrollIntoView({ block: "center" });
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }),
+  );
+  await handle.click();
+}
+
 // Clicks the result's download link and reads the file that lands.
 async function download(index, name, length) {
   rmSync(join(downloads, name), { force: true });
   const views = await page.$$("details.result");
-  await (await views[index].$("a[download]")).click();
+  await clickInView(await views[index].$("a[download]"));
   return landed(name, length);
 }
 
