@@ -37,7 +37,7 @@
 # them); node with npm. puppeteer-core and the runtimes and tools of the
 # package's check come from web/'s and wasm/consumers/'s lockfiles: the
 # script runs `npm ci` there itself when they are missing.
-# Every platform together takes about two and a half minutes on two cores,
+# Every platform together takes about three minutes on two cores,
 # most of it the npm package's checks.
 #
 # usage: packaging/check_release.sh OUTDIR [PLATFORM...]
