@@ -25,8 +25,8 @@ import { closeSync, copyFileSync, ftruncateSync, mkdtempSync, openSync, readFile
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { launchBrowser } from "../web/test/browser.js";
-import { instrumentFiles } from "../wasm/test/conversions.js";
+import { launchBrowser } from "../tests/web/browser.js";
+import { instrumentFiles } from "../tests/wasm/conversions.js";
 import { median, reportBudget } from "./budget.mjs";
 
 const maxReadyMs = 300;

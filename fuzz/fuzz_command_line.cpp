@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converter/run.h"
+#include "cli/run.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/test_files.h"
 

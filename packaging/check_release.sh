@@ -22,10 +22,10 @@
 #                     with npm install -g into an empty prefix, the cases
 #                     against its kelpwyn command, and its API imported; the
 #                     assemblers take the command's and the API's output;
-#                     wasm/consumers/check.mjs: every node line, Deno, Bun,
+#                     tests/consumers/check.mjs: every node line, Deno, Bun,
 #                     TypeScript, bundlers, Chromium and Firefox
 #   web               at most 256 KiB; opened from disk in headless Chromium
-#                     and Firefox, the page's tests (web/test/page.test.js:
+#                     and Firefox, the page's tests (tests/web/page.test.js:
 #                     every example and fixture in every form against the
 #                     static x86_64 program and the npm package, both taken
 #                     from OUTDIR)
@@ -35,7 +35,7 @@
 # packages of the chosen platforms' `packages` lines and the 6502 assemblers
 # of tests/assemblers/assemblers.txt (`bash .ci/run release` installs all of
 # them); node with npm. puppeteer-core and the runtimes and tools of the
-# package's check come from web/'s and wasm/consumers/'s lockfiles: the
+# package's check come from the lockfiles of tests/web/ and tests/consumers/: the
 # script runs `npm ci` there itself when they are missing.
 # Every platform together takes about three minutes on two cores,
 # most of it the npm package's checks.
@@ -261,10 +261,10 @@ check_npm() {
     fail "$name: the JavaScript check needs the release's x86_64 program"
     return
   fi
-  npm_ci web
-  npm_ci wasm/consumers
-  echo "-- the package wherever JavaScript runs (wasm/consumers/check.mjs)"
-  node "$root/wasm/consumers/check.mjs" "$out/$(platform_artifact "$name" "$version")" "$native" \
+  npm_ci tests/web
+  npm_ci tests/consumers
+  echo "-- the package wherever JavaScript runs (tests/consumers/check.mjs)"
+  node "$root/tests/consumers/check.mjs" "$out/$(platform_artifact "$name" "$version")" "$native" \
     >"$work/consumers.log" 2>&1
   status=$?
   grep -vE '^ok: ' "$work/consumers.log" | sed 's/^/   /'
@@ -307,12 +307,12 @@ check_web() {
     fail "$name: the page's tests need the release's x86_64 program and npm package"
     return
   fi
-  npm_ci web
+  npm_ci tests/web
   local browser
   for browser in chromium firefox; do
     echo "-- the page's tests, in headless $browser"
     KELPWYN_BROWSER=$browser KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
-      KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/web/test/page.test.js" \
+      KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/tests/web/page.test.js" \
       >"$work/page.log" 2>&1
     status=$?
     grep -E '^# (tests|pass|fail|skipped)|^not ok' "$work/page.log" | sed 's/^/   /'

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// The package's kelpwyn command: the program itself (converter/main.cpp and
+// The package's kelpwyn command: the program itself (cli/main.cpp and
 // its run sequence, compiled to kelpwyn.wasm beside this file), with the
 // host's files and standard output under it. The module imports its
 // arguments, standard output and exit from the host (the little of WASI

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <sys/types.h>
 
-#include "converter/open_file.h"
+#include "cli/open_file.h"
 
 extern "C" {
 // path: UTF-8. writing: create or truncate for writing, else open for

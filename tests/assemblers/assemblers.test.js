@@ -16,7 +16,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsS
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { instrumentFiles, nativeConversion, randomInstrument } from "../../wasm/test/conversions.js";
+import { instrumentFiles, nativeConversion, randomInstrument } from "../wasm/conversions.js";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 

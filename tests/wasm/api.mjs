@@ -4,7 +4,7 @@
 // errors, copies of their own, long sources, many calls on one instance,
 // and the CommonJS entry beside the ES module.
 //
-// usage: KELPWYN_PACKAGE=DIR KELPWYN_NATIVE=EXE node wasm/test/api.mjs
+// usage: KELPWYN_PACKAGE=DIR KELPWYN_NATIVE=EXE node tests/wasm/api.mjs
 //        (deno run -A, bun run: the same)
 // Closes with "api: N passed, N failed" and exits 1 on any failure.
 import assert from "node:assert/strict";

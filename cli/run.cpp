@@ -1,4 +1,4 @@
-#include "converter/run.h"
+#include "cli/run.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -6,7 +6,7 @@
 #include "converter/assembler_syntax.h"
 #include "converter/conversion.h"
 #include "converter/instrument.h"
-#include "converter/open_file.h"
+#include "cli/open_file.h"
 
 namespace {
 

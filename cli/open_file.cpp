@@ -1,4 +1,4 @@
-#include "converter/open_file.h"
+#include "cli/open_file.h"
 
 #ifdef _WIN32
 

@@ -1,4 +1,4 @@
-#include "converter/run.h"
+#include "cli/run.h"
 
 #ifdef _WIN32
 

@@ -27,7 +27,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, instrumentFiles, nativeConversion, required, sourcePath } from "../../wasm/test/conversions.js";
+import { FORM_OPTIONS, instrumentFiles, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";

@@ -1,7 +1,7 @@
 // Opens a file by a path given as the program received it: UTF-8 on Windows
 // (see main.cpp), the bytes as they are elsewhere.
-#ifndef KELPWYN_CONVERTER_OPEN_FILE_H
-#define KELPWYN_CONVERTER_OPEN_FILE_H
+#ifndef KELPWYN_CLI_OPEN_FILE_H
+#define KELPWYN_CLI_OPEN_FILE_H
 
 #include <stdio.h>
 

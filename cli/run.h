@@ -1,6 +1,6 @@
 // One whole conversion, from the argument vector to the exit status.
-#ifndef KELPWYN_CONVERTER_RUN_H
-#define KELPWYN_CONVERTER_RUN_H
+#ifndef KELPWYN_CLI_RUN_H
+#define KELPWYN_CLI_RUN_H
 
 #include "converter/output_writer.h"
 

@@ -4,8 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { decodeEffect, noteName, hexByte } from "../effect_view.js";
-import { instrumentFile, instrumentFiles, randomInstrument, required } from "../../wasm/test/conversions.js";
+import { decodeEffect, noteName, hexByte } from "../../web/effect_view.js";
+import { instrumentFile, instrumentFiles, randomInstrument, required } from "../wasm/conversions.js";
 
 const { convert } = await import(join(required("KELPWYN_PACKAGE"), "index.js"));
 

@@ -1,7 +1,7 @@
 // The npm package wherever JavaScript runs, installed from its tarball as a
 // user installs it (npm install --engine-strict, offline):
 //   node 20, 22, 24, 26  the end-to-end table against the installed command,
-//                        the API tests (wasm/test/api.mjs), import and
+//                        the API tests (tests/wasm/api.mjs), import and
 //                        require, and the package's budget
 //                        (bench/measure_node.mjs)
 //   Deno, Bun            the API tests and the end-to-end table
@@ -17,22 +17,22 @@
 // Every runtime and tool comes from this folder's lockfile (npm ci), the
 // browsers from Debian, puppeteer-core from web/'s lockfile.
 //
-// usage: node wasm/consumers/check.mjs TARBALL NATIVE_EXE
+// usage: node tests/consumers/check.mjs TARBALL NATIVE_EXE
 // Closes with "consumers: N passed, N failed" and exits 1 on any failure.
 import { spawnSync } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { instrumentFiles, nativeConversion } from "../test/conversions.js";
-import { serve } from "../../web/test/serve.js";
+import { instrumentFiles, nativeConversion } from "../wasm/conversions.js";
+import { serve } from "../web/serve.js";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 const root = resolve(here, "../..");
 const tools = join(here, "node_modules");
 const [tarball, native] = process.argv.slice(2).map((path) => path && resolve(path));
 if (!native) {
-  console.error("usage: node wasm/consumers/check.mjs TARBALL NATIVE_EXE");
+  console.error("usage: node tests/consumers/check.mjs TARBALL NATIVE_EXE");
   process.exit(2);
 }
 
@@ -106,7 +106,7 @@ for (const line of NODE_LINES) {
     e2e([node], join(installed, "bin", "kelpwyn.cjs")),
   );
   await step(`node ${line}: the API tests`, () =>
-    run(node, [join(root, "wasm/test/api.mjs")], { env: apiEnvironment(installed) }),
+    run(node, [join(root, "tests/wasm/api.mjs")], { env: apiEnvironment(installed) }),
   );
   for (const app of ["app.mjs", "app.cjs"]) {
     await step(`node ${line}: ${app === "app.cjs" ? "require" : "import"} in an app`, () => {
@@ -129,7 +129,7 @@ for (const [name, launcher, ...options] of [
 ]) {
   const installed = join(work, "node22", "node_modules", "kelpwyn");
   await step(`${name}: the API tests`, () =>
-    run(launcher[0], [...launcher.slice(1), join(root, "wasm/test/api.mjs")], { env: apiEnvironment(installed) }),
+    run(launcher[0], [...launcher.slice(1), join(root, "tests/wasm/api.mjs")], { env: apiEnvironment(installed) }),
   );
   await step(`${name}: the end-to-end table against the package's command`, () =>
     e2e(launcher, join(installed, "bin", "kelpwyn.cjs"), ...options),
@@ -203,7 +203,7 @@ const expected = instrumentFiles().map(([name, bytes]) => [
 ]);
 
 if (web !== undefined) {
-  const { launchBrowser } = await import("../../web/test/browser.js");
+  const { launchBrowser } = await import("../web/browser.js");
   const server = await serve(web);
   try {
     for (const browserName of ["chromium", "firefox"]) {
