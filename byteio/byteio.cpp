@@ -30,13 +30,6 @@ int write_le(FILE* stream, int value) {
 
 }  // namespace
 
-// fread's count is returned, not dropped: C libraries that mark fread
-// warn_unused_result (glibc under _FORTIFY_SOURCE) then have nothing to warn
-// of.
-size_t read_bytes(FILE* stream, void* buffer, size_t count) {
-    return fread(buffer, 1, count, stream);
-}
-
 // getc costs a fraction of a one-byte fread. End of file and read errors
 // yield 0, as the zeroed buffer of a short block read does for the wider
 // readers.

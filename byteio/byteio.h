@@ -17,8 +17,13 @@ unsigned read_u32_be(FILE* stream);
 // Reads count bytes into buffer with one block transfer. Bytes the stream
 // cannot supply keep what the buffer held (callers zero it first). Returns
 // how many were read; the readers above and the instrument reader leave
-// that to the stream's error and end-of-file indicators.
-size_t read_bytes(FILE* stream, void* buffer, size_t count);
+// that to the stream's error and end-of-file indicators. Inline, so that a
+// fortified fread (_FORTIFY_SOURCE) sees each caller's buffer and its size;
+// fread's count is returned, not dropped, so that C libraries that mark
+// fread warn_unused_result have nothing to warn of.
+inline size_t read_bytes(FILE* stream, void* buffer, size_t count) {
+    return fread(buffer, 1, count, stream);
+}
 
 // Writers store the low 1, 2 or 4 bytes of value, least significant first,
 // and return the count of whole values written: 1, or 0 on failure.

@@ -15,6 +15,8 @@ const char* const kMessages[] = {
     "ERROR: Waveform greater than $81 found\n",
     "ERROR: Sound effect exceeds 255 bytes\n",
 };
+static_assert(sizeof kMessages / sizeof kMessages[0] == kConversionStatusCount,
+              "one message for each ConversionStatus");
 
 ConversionOutcome outcome(ConversionStatus status, bool destination_created) {
     return ConversionOutcome{status, destination_created, -1};
@@ -49,18 +51,18 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
         return outcome(ConversionStatus::DestinationUnwritable, false);
     }
     OutputWriter writer = make_output_writer(stream, form, directive);
-    const EncodeResult result = encode_effect(instrument, writer);
+    const EncodeStop stop = encode_effect_stop(instrument, writer);
     // After an encoding error its own message is the one reported, whatever
     // the close says: the destination holds what reached it.
-    switch (result) {
+    switch (stop.result) {
         case EncodeResult::BadNote:
         case EncodeResult::BadWaveform: {
             fclose(stream);
             ConversionOutcome refused =
-                outcome(result == EncodeResult::BadNote ? ConversionStatus::BadNote
-                                                        : ConversionStatus::BadWaveform,
+                outcome(stop.result == EncodeResult::BadNote ? ConversionStatus::BadNote
+                                                             : ConversionStatus::BadWaveform,
                         true);
-            refused.refused_row = refused_row(instrument);
+            refused.refused_row = stop.refused_row;
             return refused;
         }
         case EncodeResult::TooLong:

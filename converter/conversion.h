@@ -19,7 +19,9 @@ enum class ConversionStatus {
     BadNote,
     BadWaveform,
     TooLong,
+    Count,  // not a status: how many there are
 };
+constexpr unsigned kConversionStatusCount = static_cast<unsigned>(ConversionStatus::Count);
 
 struct ConversionOutcome {
     ConversionStatus status;

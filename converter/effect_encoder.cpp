@@ -25,7 +25,7 @@ unsigned swap_nibbles(unsigned b) {
     return ((b & 0x0Fu) << 4u) | ((b & 0xFFu) >> 4u);
 }
 
-EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
+EncodeStop encode_effect_stop(const Instrument& instrument, OutputWriter& writer) {
     emit_byte(writer, swap_nibbles(instrument.pulse_byte));
     emit_byte(writer, instrument.params[0]);
     emit_byte(writer, instrument.params[1]);
@@ -33,7 +33,8 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
 
     unsigned waveform = 0;
     unsigned last_written = kNoWaveformYet;
-    for (const TablePair& row : instrument.wave) {
+    for (int i = 0; i < kTableRows; ++i) {
+        const TablePair& row = instrument.wave[i];
         if (row.left == kEndWaveform) {
             emit_byte(writer, 0);
             ++count;
@@ -41,7 +42,7 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
         }
         const EncodeResult checked = check_row(row);
         if (checked != EncodeResult::Ok) {
-            return checked;
+            return EncodeStop{checked, i};
         }
         if (row.left != 0) {
             waveform = row.left;
@@ -54,18 +55,9 @@ EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
             last_written = waveform;
         }
     }
-    return count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok;
+    return EncodeStop{count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok, -1};
 }
 
-int refused_row(const Instrument& instrument) {
-    for (int i = 0; i < kTableRows; ++i) {
-        const TablePair& row = instrument.wave[i];
-        if (row.left == kEndWaveform) {
-            return -1;
-        }
-        if (check_row(row) != EncodeResult::Ok) {
-            return i;
-        }
-    }
-    return -1;
+EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {
+    return encode_effect_stop(instrument, writer).result;
 }

@@ -13,14 +13,20 @@ enum class EncodeResult { Ok, BadNote, BadWaveform, TooLong };
 
 unsigned swap_nibbles(unsigned b);
 
+// What one encoding gave, and where it stopped: `refused_row` is the
+// wave-table row, counted from 0, that BadNote or BadWaveform was found in,
+// and -1 for Ok and TooLong.
+struct EncodeStop {
+    EncodeResult result;
+    int refused_row;
+};
+
 // Hands every byte to emit_byte the moment it is produced; a failure leaves
 // what was emitted before it in place. The length limit is tested after the
 // last byte, so a TooLong stream has been emitted whole.
-EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer);
+EncodeStop encode_effect_stop(const Instrument& instrument, OutputWriter& writer);
 
-// The wave-table row, counted from 0, that encode_effect stops at with
-// BadNote or BadWaveform: the first row before any end row that fails a
-// check. -1 when every row up to the end row (or the last row) passes.
-int refused_row(const Instrument& instrument);
+// encode_effect_stop's result alone.
+EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer);
 
 #endif

@@ -17,6 +17,9 @@ const unsigned char kLowerDigits[] = "0123456789abcdef";
 // What starts a line of the assembler form, by ByteDirective: eight spaces,
 // the directive, one space and the first value's dollar sign.
 const char* const kLineStarts[] = {"        dc.b $", "        !byte $", "        .byte $"};
+static_assert(sizeof kLineStarts / sizeof kLineStarts[0] ==
+                  static_cast<unsigned>(ByteDirective::Count),
+              "one line start for each ByteDirective");
 
 // Every full line ends right after its 16th value; a short last line has no
 // line end.

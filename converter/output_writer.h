@@ -8,7 +8,12 @@ enum class OutputForm { Binary, AssemblerSource, HexList };
 
 // The directive that opens each line of the assembler form: dc.b (the
 // default), !byte or .byte. The text forms' layout is the same for all.
-enum class ByteDirective { DcB, BangByte, DotByte };
+enum class ByteDirective {
+    DcB,
+    BangByte,
+    DotByte,
+    Count,  // not a directive: how many there are
+};
 
 // Values on one text line before the line is broken.
 constexpr int kValuesPerLine = 16;

@@ -102,7 +102,7 @@ int kelpwyn_convert(size_t size, int form, int syntax) {
 // The command's message for a ConversionStatus, for a host that reads its
 // files itself: one it cannot read gets the command's own words.
 const char* kelpwyn_status_message(int status) {
-    return conversion_message(status >= 0 && status <= static_cast<int>(ConversionStatus::TooLong)
+    return conversion_message(status >= 0 && static_cast<unsigned>(status) < kConversionStatusCount
                                   ? static_cast<ConversionStatus>(status)
                                   : ConversionStatus::SourceUnreadable);
 }

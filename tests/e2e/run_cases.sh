@@ -117,6 +117,40 @@ table_error() {
   exit 2
 }
 
+# table_file FOLDER NAME: a file that the table names must exist: a
+# misspelt name is the table's mistake, not an empty file.
+table_file() {
+  [ -n "$2" ] && [ -f "$1/$2" ] || table_error "no such file: ${1#"$root/"}/$2"
+}
+
+# is_text FILE: holds only printable ASCII and white space.
+is_text() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
+
+# difference LABEL EXPECTED ACTUAL: what differs, for the failure report. For
+# text, both as a diff; for bytes, the first offset that differs, with the
+# bytes around it in each.
+difference() {
+  local label=$1 expected=$2 actual=$3
+  if is_text "$expected" && is_text "$actual"; then
+    echo "   $label, expected (-) and got (+):"
+    diff -u --label expected --label got "$expected" "$actual" | tail -n +3 | head -n 40 |
+      sed 's/\r$/<CR>/; s/^/     /'
+    return
+  fi
+  local offset from
+  offset=$(cmp "$expected" "$actual" 2>/dev/null | sed -n 's/.*differ: \(byte\|char\) \([0-9]*\).*/\2/p')
+  if [ -z "$offset" ]; then
+    offset=$(($(stat -c %s "$expected") < $(stat -c %s "$actual") ? $(stat -c %s "$expected") : $(stat -c %s "$actual")))
+    echo "   $label: one is a prefix of the other; expected $(stat -c %s "$expected") bytes, got $(stat -c %s "$actual")"
+  else
+    offset=$((offset - 1))
+    echo "   $label: the first difference is at byte offset $offset (expected $(stat -c %s "$expected") bytes, got $(stat -c %s "$actual"))"
+  fi
+  from=$((offset > 8 ? offset - 8 : 0))
+  echo "     expected from offset $from:$(od -An -tx1 -j "$from" -N 17 "$expected" | tr -s ' \n' ' ')"
+  echo "     got from offset $from:     $(od -An -tx1 -j "$from" -N 17 "$actual" | tr -s ' \n' ' ')"
+}
+
 # KIND VALUE > content: empty | text "..." | hex HH ... | example F | fixture F
 # | text-file F | bytes-file F (the last two from tests/e2e/expected/).
 content_of() {
@@ -126,10 +160,10 @@ content_of() {
     text) unquote "$value" | to_platform_text ;;
     raw-text) unquote "$value" ;;
     hex) for h in $value; do printf "\\x$h"; done ;;
-    example) cat "$root/examples/$value" ;;
-    fixture) cat "$here/fixtures/$value" ;;
-    text-file) to_platform_text <"$here/expected/$value" ;;
-    bytes-file) cat "$here/expected/$value" ;;
+    example) table_file "$root/examples" "$value" && cat "$root/examples/$value" ;;
+    fixture) table_file "$here/fixtures" "$value" && cat "$here/fixtures/$value" ;;
+    text-file) table_file "$here/expected" "$value" && to_platform_text <"$here/expected/$value" ;;
+    bytes-file) table_file "$here/expected" "$value" && cat "$here/expected/$value" ;;
     *) table_error "unknown content kind: $kind" ;;
   esac
 }
@@ -179,10 +213,12 @@ run_case() {
       rmdir "$work/$name" && mv "$work/$name.kept" "$work/$name"
   done
 
-  local problems=() i
+  local problems=() details=() i
   [ "$status" = "$case_status" ] || problems+=("exit status $status, expected $case_status")
-  cmp -s "$case_dir/stdout" "$case_dir/stdout.expected" ||
-    problems+=("standard output $(od -An -c "$case_dir/stdout" | head -c 200 | tr -s ' \n' ' ')")
+  if ! cmp -s "$case_dir/stdout" "$case_dir/stdout.expected"; then
+    problems+=("standard output differs")
+    details+=("$(difference "standard output" "$case_dir/stdout.expected" "$case_dir/stdout")")
+  fi
   for i in "${!case_dests[@]}"; do
     name=${case_dests[$i]}
     if [ "${case_dest_kind[$i]}" = absent ]; then
@@ -191,8 +227,10 @@ run_case() {
       problems+=("$name was not written")
     else
       expected_entries+=("$name")
-      cmp -s "$work/$name" "$case_dir/expected/$i" ||
-        problems+=("$name holds $(od -An -tx1 "$work/$name" | head -c 120 | tr -s ' \n' ' ')")
+      if ! cmp -s "$work/$name" "$case_dir/expected/$i"; then
+        problems+=("$name differs")
+        details+=("$(difference "$name" "$case_dir/expected/$i" "$work/$name")")
+      fi
     fi
   done
   for name in "${case_files[@]}"; do
@@ -216,6 +254,7 @@ run_case() {
     local IFS=';'
     if [ "$keep_failures" -eq 1 ]; then problems+=(" kept in $case_dir"); fi
     fail "$case_name: ${problems[*]}"
+    [ ${#details[@]} -eq 0 ] || printf '%s\n' "${details[@]}"
   fi
 }
 
