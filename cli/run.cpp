@@ -27,8 +27,6 @@ const char kUsage[] =
     "- Pulsewidth modulation\n"
     "- Filter effects\n";
 
-// Names every entry of kAssemblerSyntaxes.
-const char kUnknownSyntax[] = "ERROR: --syntax takes dasm, acme, ca65, 64tass, xa or kickass\n";
 
 // "--syntax=NAME"; a bare "--syntax" names the empty name, which is unknown.
 const char kSyntaxOption[] = "--syntax";
@@ -37,6 +35,14 @@ constexpr size_t kSyntaxOptionLength = sizeof kSyntaxOption - 1;
 int fail(const char* message) {
     fputs(message, stdout);
     return 1;
+}
+
+// "ERROR: --syntax takes dasm, acme, ... or kickass\n", every name of the
+// table.
+int fail_unknown_syntax() {
+    fputs("ERROR: --syntax takes ", stdout);
+    write_syntax_names(stdout);
+    return fail("\n");
 }
 
 // The destination path, created (an existing file truncated) in the mode
@@ -98,7 +104,7 @@ int run(int argc, const char* const* argv) {
     }
     const RunOptions options = scan_options(argc, argv);
     if (!options.syntax_known) {
-        return fail(kUnknownSyntax);
+        return fail_unknown_syntax();
     }
 
     FILE* source = open_file(argv[1], "rb");

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string_view>
+
 #include "cli/run.h"
+#include "converter/assembler_syntax.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/test_files.h"
 
@@ -21,21 +24,37 @@ const Bytes g_worked_example = worked_example_file();
 const char kNotAnInstrument[] = "RIFF0000";
 
 const char kBinary[] = "\x08\x09\x00\xDF\x81\xA0\x41\xA0\x00";
-const char kAssembler[] = "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00";
-// The worked example's assembler lines for each name that --syntax takes.
-const struct {
-    const char* name;
-    const char* text;
-} kSyntaxes[] = {
-    {"dasm", kAssembler},
-    {"acme", "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
-    {"ca65", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
-    {"64tass", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
-    {"xa", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
-    {"kickass", "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00"},
+// The worked example's assembler lines, by ByteDirective; the names that
+// --syntax takes, and the directive of each, are the converter's table.
+const char* const kAssemblerLines[] = {
+    "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00",
+    "        !byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00",
+    "        .byte $08,$09,$00,$DF,$81,$A0,$41,$A0,$00",
 };
-const char kUnknownSyntax[] = "ERROR: --syntax takes dasm, acme, ca65, 64tass, xa or kickass\n";
+static_assert(sizeof kAssemblerLines / sizeof kAssemblerLines[0] ==
+                  static_cast<unsigned>(ByteDirective::Count),
+              "the worked example's lines for each ByteDirective");
 const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
+
+// "ERROR: --syntax takes a, b or c\n" with every name of the table.
+char g_unknown_syntax[512];
+
+void make_unknown_syntax_message() {
+    std::string_view names_start = "ERROR: --syntax takes ";
+    std::size_t used = 0;
+    auto add = [&](std::string_view text) {
+        FUZZ_CHECK(used + text.size() < sizeof g_unknown_syntax);
+        std::memcpy(g_unknown_syntax + used, text.data(), text.size());
+        used += text.size();
+    };
+    add(names_start);
+    for (int i = 0; i < kAssemblerSyntaxCount; ++i) {
+        if (i > 0) add(i + 1 == kAssemblerSyntaxCount ? " or " : ", ");
+        add(kAssemblerSyntaxes[i].name);
+    }
+    add("\n");
+    g_unknown_syntax[used] = '\0';
+}
 
 // The scratch files, all inside one private folder, named by full path so
 // that the fuzzer's own corpus and artifact paths keep working.
@@ -103,16 +122,16 @@ char wanted_form(int argc, char** argv) {
 // The assembler text that the --syntax options ask for, or null when one of
 // them names no known assembler.
 const char* wanted_assembler(int argc, char** argv) {
-    const char* text = kAssembler;
+    const char* text = kAssemblerLines[static_cast<int>(kAssemblerSyntaxes[0].directive)];
     bool known = true;
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strncmp(arg, "--syntax", 8) != 0 || (arg[8] != '\0' && arg[8] != '=')) continue;
         const char* name = arg[8] == '=' ? arg + 9 : "";
         bool found = false;
-        for (const auto& syntax : kSyntaxes) {
-            if (std::strcmp(name, syntax.name) == 0) {
-                text = syntax.text;
+        for (int s = 0; s < kAssemblerSyntaxCount; ++s) {
+            if (std::strcmp(name, kAssemblerSyntaxes[s].name) == 0) {
+                text = kAssemblerLines[static_cast<int>(kAssemblerSyntaxes[s].directive)];
                 found = true;
             }
         }
@@ -134,6 +153,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::snprintf(g_paths[i], sizeof g_paths[i], "%s/%s", g_folder, kScratchNames[i]);
     }
     std::atexit(remove_folder);
+    make_unknown_syntax_message();
     // The run's messages go to a file in the folder, to be read back.
     FUZZ_CHECK(std::freopen(g_paths[kMessages], "w+", stdout) != nullptr);
     return 0;
@@ -189,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* const assembler = wanted_assembler(argc, argv);
     if (assembler == nullptr) {
         // Refused before anything is opened.
-        FUZZ_CHECK(holds(message, kUnknownSyntax));
+        FUZZ_CHECK(holds(message, g_unknown_syntax));
         FUZZ_CHECK(!out.exists);
         FUZZ_CHECK(holds(junk, kNotAnInstrument) && holds_worked_example(lead));
         return 0;

@@ -2,22 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <string>
+
 namespace {
 
-TEST(AssemblerSyntaxTest, EveryAssemblerByItsName) {
-    const struct {
-        const char* name;
-        ByteDirective directive;
-    } cases[] = {{"dasm", ByteDirective::DcB},     {"acme", ByteDirective::BangByte},
-                 {"ca65", ByteDirective::DotByte}, {"64tass", ByteDirective::DotByte},
-                 {"xa", ByteDirective::DotByte},   {"kickass", ByteDirective::DotByte}};
-    ASSERT_EQ(kAssemblerSyntaxCount, 6);
-    for (const auto& c : cases) {
-        ByteDirective directive = ByteDirective::DcB;
-        EXPECT_TRUE(find_assembler_syntax(c.name, directive)) << c.name;
-        EXPECT_EQ(directive, c.directive) << c.name;
+// The table itself is the list of names: what is tested here is that every
+// entry is reachable, distinct and well formed, and that the default comes
+// first, so that a new line needs nothing in this file.
+TEST(AssemblerSyntaxTest, EveryNameFindsItsOwnDirective) {
+    ASSERT_GT(kAssemblerSyntaxCount, 0);
+    std::set<std::string> seen;
+    for (int i = 0; i < kAssemblerSyntaxCount; ++i) {
+        const AssemblerSyntax& syntax = kAssemblerSyntaxes[i];
+        const std::string name = syntax.name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+        EXPECT_FALSE(name.empty());
+        for (char c : name) {
+            EXPECT_TRUE(std::islower(static_cast<unsigned char>(c)) ||
+                        std::isdigit(static_cast<unsigned char>(c)))
+                << name << ": names are lower case letters and digits";
+        }
+        EXPECT_LT(static_cast<int>(syntax.directive), static_cast<int>(ByteDirective::Count));
+        ByteDirective directive = ByteDirective::Count;
+        EXPECT_TRUE(find_assembler_syntax(syntax.name, directive)) << name;
+        EXPECT_EQ(directive, syntax.directive) << name;
     }
+    // The default form writes dc.b lines, for dasm.
     EXPECT_STREQ(kAssemblerSyntaxes[0].name, "dasm");
+    EXPECT_EQ(kAssemblerSyntaxes[0].directive, ByteDirective::DcB);
 }
 
 TEST(AssemblerSyntaxTest, NamesAreMatchedExactly) {
@@ -26,6 +41,22 @@ TEST(AssemblerSyntaxTest, NamesAreMatchedExactly) {
         EXPECT_FALSE(find_assembler_syntax(name, directive)) << '"' << name << '"';
         EXPECT_EQ(directive, ByteDirective::BangByte) << "changed by " << name;
     }
+}
+
+TEST(AssemblerSyntaxTest, NamesAreListedInTheTablesOrder) {
+    std::string expected;
+    for (int i = 0; i < kAssemblerSyntaxCount; ++i) {
+        if (i > 0) expected += i + 1 == kAssemblerSyntaxCount ? " or " : ", ";
+        expected += kAssemblerSyntaxes[i].name;
+    }
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    write_syntax_names(stream);
+    std::rewind(stream);
+    char written[512] = {};
+    const size_t size = std::fread(written, 1, sizeof written - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(written, size), expected);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The converter's JavaScript API: convert(), ready and syntaxes, over one
+// The converter's JavaScript API: convert(), ready and its facts, over one
 // instance of the WebAssembly module built from wasm/api_entry.cpp. It adds
 // no conversion logic: each call is one convert_source of the converter,
 // the entry that the command's run sequence goes through too.
@@ -7,14 +7,22 @@
 // Deno, Bun, browsers and bundlers) and index.cjs (CommonJS), and of the
 // page's converter: wasm/build_api.mjs puts the module's bytes in as base64
 // and the names that --syntax takes as a list, both read from the built
-// module, so that nothing is fetched or read from a file at run time.
+// module, along with the other facts that the module states (the forms, the
+// outcomes, the capacity), so that nothing crosses the boundary by hand and
+// nothing is fetched or read from a file at run time.
 
 const MODULE_BASE64 = "@KELPWYN_MODULE_BASE64@";
 
 const FACTS = JSON.parse('@KELPWYN_FACTS@');
 
+/** Every output form, the default first. */
+export const forms = Object.freeze(FACTS.forms);
+
 /** Every assembler syntax, the default first, as the command's --syntax takes them. */
 export const syntaxes = Object.freeze(FACTS.syntaxes);
+
+/** Every outcome that a result can name, "converted" first. */
+export const outcomes = Object.freeze(FACTS.outcomes);
 
 /**
  * How many of a source's first bytes can change a result: the most that the
@@ -28,18 +36,16 @@ export const maxEffectBytes = FACTS.maxEffectBytes;
 /** The command's message for a source that it cannot read, for a host that reads files itself. */
 export const unreadableMessage = FACTS.unreadableMessage;
 
-// The output forms, as the numbers that api_entry.cpp takes.
-const FORMS = { assembler: 0, hexlist: 1, binary: 2 };
-// ConversionStatus values (converter/conversion.h) of the failures that stop
-// the effect, by the name that a result's stop gives them.
-const STOP_REASONS = { 4: "note", 5: "waveform", 6: "length" };
+// The outcomes whose result has a stop: the failures that end an effect
+// under way, each the stop's reason.
+const STOPPING = new Set(FACTS.stoppingOutcomes);
 
 /** "a", "b" or "c" from ["a", "b", "c"], each name quoted. */
 function alternatives(names) {
   const quoted = names.map((name) => `"${name}"`);
   return `${quoted.slice(0, -1).join(", ")} or ${quoted[quoted.length - 1]}`;
 }
-const FORM_ERROR = `form must be ${alternatives(Object.keys(FORMS))}`;
+const FORM_ERROR = `form must be ${alternatives(forms)}`;
 const SYNTAX_ERROR = `options.syntax must be ${alternatives(syntaxes)}`;
 
 // A Uint8Array of any realm (an iframe's, a vm context's): the getter reads
@@ -104,7 +110,7 @@ function copyOut(memory, address, size) {
 
 /**
  * Converts one instrument file's bytes, as the command would convert the
- * same file: { status, message, output, effect, stop }.
+ * same file: { status, outcome, message, output, effect, stop }.
  */
 export function convert(source, form = "assembler", options = {}) {
   if (wasm === null) {
@@ -116,7 +122,8 @@ export function convert(source, form = "assembler", options = {}) {
   if (isDetached(source)) {
     throw new TypeError("source is a Uint8Array whose buffer is detached: it holds no bytes to read");
   }
-  if (typeof form !== "string" || !Object.hasOwn(FORMS, form)) throw new TypeError(FORM_ERROR);
+  const formIndex = typeof form === "string" ? forms.indexOf(form) : -1;
+  if (formIndex < 0) throw new TypeError(FORM_ERROR);
   if (typeof options !== "object" || options === null) {
     throw new TypeError('options must be an object, such as { syntax: "acme" }');
   }
@@ -131,22 +138,20 @@ export function convert(source, form = "assembler", options = {}) {
   const size = Math.min(source.length, wasm.kelpwyn_source_capacity());
   let memory = new Uint8Array(wasm.memory.buffer);
   memory.set(source.subarray(0, size), wasm.kelpwyn_source_buffer());
-  const status = wasm.kelpwyn_convert(size, FORMS[form], syntaxIndex);
+  const status = wasm.kelpwyn_convert(size, formIndex, syntaxIndex);
   memory = new Uint8Array(wasm.memory.buffer);
-  const reason = STOP_REASONS[wasm.kelpwyn_status_code()];
+  const outcome = outcomes[wasm.kelpwyn_status_code()];
   let stop = null;
-  if (reason === "length") {
-    stop = { reason, row: null, waveform: null, note: null };
-  } else if (reason !== undefined) {
-    stop = {
-      reason,
-      row: wasm.kelpwyn_refused_row(),
-      waveform: wasm.kelpwyn_refused_waveform(),
-      note: wasm.kelpwyn_refused_note(),
-    };
+  if (STOPPING.has(outcome)) {
+    const row = wasm.kelpwyn_refused_row();
+    stop =
+      row < 0
+        ? { reason: outcome, row: null, waveform: null, note: null }
+        : { reason: outcome, row, waveform: wasm.kelpwyn_refused_waveform(), note: wasm.kelpwyn_refused_note() };
   }
   return {
     status,
+    outcome,
     message: cString(memory, wasm.kelpwyn_message()),
     output: copyOut(memory, wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
     effect: copyOut(memory, wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),

@@ -20,6 +20,34 @@ constexpr size_t kSourceCapacity = 4 + kParamCount + kNameLength + 3 * (1 + 2 * 
 
 unsigned char g_source[kSourceCapacity];
 
+// The forms by the names that the API takes, in the order of the numbers
+// that kelpwyn_convert takes.
+struct FormName {
+    const char* name;
+    OutputForm form;
+};
+const FormName kForms[] = {
+    {"assembler", OutputForm::AssemblerSource},
+    {"hexlist", OutputForm::HexList},
+    {"binary", OutputForm::Binary},
+};
+constexpr int kFormCount = sizeof kForms / sizeof kForms[0];
+
+// Each ConversionStatus by the name that a result's outcome gives it, and
+// whether it stopped an effect that was under way (then it is also the stop's
+// reason).
+struct OutcomeName {
+    const char* name;
+    bool stops_effect;
+};
+const OutcomeName kOutcomes[] = {
+    {"converted", false},    {"unreadable", false}, {"not-instrument", false},
+    {"unwritable", false},   {"note", true},        {"waveform", true},
+    {"length", true},
+};
+static_assert(sizeof kOutcomes / sizeof kOutcomes[0] == kConversionStatusCount,
+              "one outcome name for each ConversionStatus");
+
 // A memory stream's buffer, which open_memstream allocates and the close
 // leaves in place; the next call frees it.
 struct MemoryFile {
@@ -66,15 +94,33 @@ const char* kelpwyn_syntax_name(int index) {
     return index >= 0 && index < kAssemblerSyntaxCount ? kAssemblerSyntaxes[index].name : nullptr;
 }
 
-// size: how many bytes of the buffer hold the source. form: 0 assembler
-// source, 1 hex list, 2 binary. syntax: an index into kAssemblerSyntaxes.
-// Returns the exit status that the command would return.
+// The forms' names, by the number that kelpwyn_convert takes.
+int kelpwyn_form_count() {
+    return kFormCount;
+}
+const char* kelpwyn_form_name(int index) {
+    return index >= 0 && index < kFormCount ? kForms[index].name : nullptr;
+}
+
+// The outcomes' names, by ConversionStatus, and which of them stop an
+// effect under way.
+int kelpwyn_outcome_count() {
+    return static_cast<int>(kConversionStatusCount);
+}
+const char* kelpwyn_outcome_name(int status) {
+    return status >= 0 && status < kelpwyn_outcome_count() ? kOutcomes[status].name : nullptr;
+}
+int kelpwyn_outcome_stops_effect(int status) {
+    return status >= 0 && status < kelpwyn_outcome_count() && kOutcomes[status].stops_effect;
+}
+
+// size: how many bytes of the buffer hold the source. form: an index into
+// kForms. syntax: an index into kAssemblerSyntaxes. Returns the exit status
+// that the command would return.
 int kelpwyn_convert(size_t size, int form, int syntax) {
     reset(g_output);
     reset(g_effect);
-    const OutputForm forms[] = {OutputForm::AssemblerSource, OutputForm::HexList,
-                                OutputForm::Binary};
-    const OutputForm output_form = forms[form >= 0 && form <= 2 ? form : 0];
+    const OutputForm output_form = kForms[form >= 0 && form < kFormCount ? form : 0].form;
     ByteDirective directive = ByteDirective::DcB;
     const char* const name = kelpwyn_syntax_name(syntax);
     if (name != nullptr) find_assembler_syntax(name, directive);
@@ -102,7 +148,7 @@ int kelpwyn_convert(size_t size, int form, int syntax) {
 // The command's message for a ConversionStatus, for a host that reads its
 // files itself: one it cannot read gets the command's own words.
 const char* kelpwyn_status_message(int status) {
-    return conversion_message(status >= 0 && static_cast<unsigned>(status) < kConversionStatusCount
+    return conversion_message(status >= 0 && status < kelpwyn_outcome_count()
                                   ? static_cast<ConversionStatus>(status)
                                   : ConversionStatus::SourceUnreadable);
 }

@@ -22,19 +22,26 @@ export function stripExports(source, path) {
 
 /**
  * What the module knows that the API states as constants: the names of its
- * assembler syntax table in its order, the reader's capacity, the length
- * limit and the message for a source that cannot be read (status 1).
+ * output forms and its assembler syntax table in their order, the name of
+ * each outcome by status and whether it stops an effect under way, the
+ * reader's capacity, the length limit and the message for a source that
+ * cannot be read.
  */
 function moduleFacts(moduleBytes) {
   const { exports } = new WebAssembly.Instance(new WebAssembly.Module(moduleBytes), {});
   exports._initialize();
   const memory = new Uint8Array(exports.memory.buffer);
   const text = (start) => Buffer.from(memory.subarray(start, memory.indexOf(0, start))).toString("latin1");
+  const list = (count, name) => Array.from({ length: count }, (_, i) => text(name(i)));
+  const outcomes = list(exports.kelpwyn_outcome_count(), exports.kelpwyn_outcome_name);
   return {
-    syntaxes: Array.from({ length: exports.kelpwyn_syntax_count() }, (_, i) => text(exports.kelpwyn_syntax_name(i))),
+    forms: list(exports.kelpwyn_form_count(), exports.kelpwyn_form_name),
+    syntaxes: list(exports.kelpwyn_syntax_count(), exports.kelpwyn_syntax_name),
+    outcomes,
+    stoppingOutcomes: outcomes.filter((_, status) => exports.kelpwyn_outcome_stops_effect(status) !== 0),
     sourceCapacity: exports.kelpwyn_source_capacity(),
     maxEffectBytes: exports.kelpwyn_max_effect_bytes(),
-    unreadableMessage: text(exports.kelpwyn_status_message(1)),
+    unreadableMessage: text(exports.kelpwyn_status_message(outcomes.indexOf("unreadable"))),
   };
 }
 
@@ -53,6 +60,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   writeFileSync(join(packageDir, "index.js"), api);
   writeFileSync(
     join(packageDir, "index.cjs"),
-    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, syntaxes, sourceCapacity, maxEffectBytes, unreadableMessage };\n`,
+    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, forms, syntaxes, outcomes, sourceCapacity, maxEffectBytes, unreadableMessage };\n`,
   );
 }

@@ -65,7 +65,7 @@ function downloadName(fileName, form) {
   return `${base}.${EXTENSIONS[form]}`;
 }
 
-const UNREADABLE = { status: 1, message: unreadableMessage, output: null, effect: null, stop: null };
+const UNREADABLE = { status: 1, outcome: "unreadable", message: unreadableMessage, output: null, effect: null, stop: null };
 
 function resultOf(entry, form) {
   return entry.bytes === null ? UNREADABLE : convert(entry.bytes, form, { syntax: currentSyntax() });
@@ -74,13 +74,22 @@ function resultOf(entry, form) {
 /** One line on what a file gave: its size against the limit, or where and why it stopped. */
 function outcomeText(result) {
   const { stop, effect } = result;
-  if (result.status === 0) return `${effect.length} of ${maxEffectBytes} bytes`;
-  if (effect === null) return result.message === unreadableMessage ? "cannot be read" : "not an instrument";
-  if (stop.reason === "note") return `row ${stop.row}: note ${hexByte(stop.note)} is below ${hexByte(LOWEST_NOTE)}`;
-  if (stop.reason === "waveform") {
-    return `row ${stop.row}: waveform ${hexByte(stop.waveform)} is above ${hexByte(HIGHEST_WAVEFORM)}`;
+  switch (result.outcome) {
+    case "converted":
+      return `${effect.length} of ${maxEffectBytes} bytes`;
+    case "unreadable":
+      return "cannot be read";
+    case "not-instrument":
+      return "not an instrument";
+    case "note":
+      return `row ${stop.row}: note ${hexByte(stop.note)} is below ${hexByte(LOWEST_NOTE)}`;
+    case "waveform":
+      return `row ${stop.row}: waveform ${hexByte(stop.waveform)} is above ${hexByte(HIGHEST_WAVEFORM)}`;
+    case "length":
+      return `${effect.length} of ${maxEffectBytes} bytes: too long`;
+    default:
+      return result.message.trim().replace(/^ERROR: /, "");
   }
-  return `${effect.length} of ${maxEffectBytes} bytes: too long`;
 }
 
 function headerView(header) {

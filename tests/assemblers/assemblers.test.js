@@ -16,7 +16,7 @@ import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsS
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { instrumentFiles, nativeConversion, randomInstrument } from "../wasm/conversions.js";
+import { commandSyntaxes, instrumentFiles, nativeConversion, randomInstrument } from "../wasm/conversions.js";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 
@@ -31,14 +31,19 @@ function assemblers() {
     });
 }
 
+/** The converter under test, and the --syntax names that it takes. */
 async function converter() {
   if (process.env.KELPWYN_PACKAGE) {
-    const { convert } = await import(join(process.env.KELPWYN_PACKAGE, "index.js"));
-    return { label: "convert()", convert: (bytes, form, syntax) => convert(bytes, form, { syntax }) };
+    const { convert, syntaxes } = await import(join(process.env.KELPWYN_PACKAGE, "index.js"));
+    return { label: "convert()", syntaxes, convert: (bytes, form, syntax) => convert(bytes, form, { syntax }) };
   }
   if (process.env.KELPWYN_COMMAND) {
     const exe = [...(process.env.KELPWYN_LAUNCHER ?? "").split(/\s+/).filter(Boolean), process.env.KELPWYN_COMMAND];
-    return { label: exe.join(" "), convert: (bytes, form, syntax) => nativeConversion(exe, bytes, form, syntax) };
+    return {
+      label: exe.join(" "),
+      syntaxes: commandSyntaxes(exe),
+      convert: (bytes, form, syntax) => nativeConversion(exe, bytes, form, syntax),
+    };
   }
   throw new Error("set KELPWYN_COMMAND or KELPWYN_PACKAGE (ctest sets one)");
 }
@@ -47,7 +52,7 @@ function installed(command) {
   return spawnSync("sh", ["-c", `command -v ${command.split(" ")[0]}`]).status === 0;
 }
 
-const { label, convert } = await converter();
+const { label, syntaxes, convert } = await converter();
 const randomCount = Number(process.env.KELPWYN_RANDOM ?? 300);
 const inputs = [
   ...instrumentFiles(),
@@ -84,9 +89,11 @@ for (const assembler of assemblers()) {
   });
 }
 
-test("every syntax is proven by an assembler", () => {
+test(`every syntax that ${label} takes is proven by an assembler, and no other`, () => {
   const proven = assemblers().flatMap((assembler) => assembler.syntaxes);
-  assert.deepEqual(proven.sort(), ["64tass", "acme", "ca65", "dasm", "kickass", "xa"]);
+  for (const syntax of syntaxes) assert.ok(proven.includes(syntax), `no line of assemblers.txt proves --syntax=${syntax}`);
+  for (const syntax of proven) assert.ok(syntaxes.includes(syntax), `assemblers.txt names ${syntax}, which ${label} does not take`);
+  assert.equal(new Set(proven).size, proven.length, "a syntax proven twice");
   // About a third of the random instruments convert; the rest have a flaw.
   assert.ok(inputs.length >= 4 + randomCount / 4, `only ${inputs.length} inputs convert`);
 });

@@ -16,6 +16,8 @@ import { readFileSync } from "node:fs";
 import vm from "node:vm";
 import {
   FORM_OPTIONS,
+  commandSyntaxes,
+  declaredUnion,
   instrumentFile,
   instrumentFiles,
   nativeConversion,
@@ -26,18 +28,30 @@ import {
 const packageDir = required("KELPWYN_PACKAGE");
 const native = required("KELPWYN_NATIVE");
 const api = await import(pathToFileURL(join(packageDir, "index.js")).href);
-const { convert, ready, syntaxes } = api;
+const { convert, ready, syntaxes, forms, outcomes } = api;
 const files = Object.fromEntries(instrumentFiles());
 const FORMS = Object.keys(FORM_OPTIONS);
 
 const checks = [];
 const check = (name, body) => checks.push([name, body]);
 
-/** The result's status, message and output against the native program's run. */
+// What each of the command's messages means, as a result's outcome names it.
+const OUTCOME_OF_MESSAGE = {
+  "": "converted",
+  "ERROR: Can't open instrumentfile\n": "unreadable",
+  "ERROR: File is not a Brindlewick instrument!\n": "not-instrument",
+  "ERROR: Can't write to output file.\n": "unwritable",
+  "ERROR: Relative note or octave 0 found\n": "note",
+  "ERROR: Waveform greater than $81 found\n": "waveform",
+  "ERROR: Sound effect exceeds 255 bytes\n": "length",
+};
+
+/** The result's status, outcome, message and output against the native program's run. */
 function assertSameAsNative(bytes, form, label, syntax) {
   const got = syntax === undefined ? convert(bytes, form) : convert(bytes, form, { syntax });
   const expected = nativeConversion(native, bytes, form, syntax);
   assert.equal(got.status, expected.status, `${label}: status`);
+  assert.equal(got.outcome, OUTCOME_OF_MESSAGE[expected.message], `${label}: outcome`);
   assert.equal(got.message, expected.message, `${label}: message`);
   assert.deepEqual(got.output, expected.output, `${label}: output`);
   return got;
@@ -98,12 +112,18 @@ check("the defaults: assembler source for dasm", () => {
   assert.equal(new TextDecoder().decode(lead.output), "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
 });
 
-check("the syntaxes are the command's, the default first, as index.d.ts declares them", () => {
-  assert.deepEqual(syntaxes, ["dasm", "acme", "ca65", "64tass", "xa", "kickass"]);
-  assert.ok(Object.isFrozen(syntaxes));
-  for (const declarations of ["index.d.ts", "index.d.cts"]) {
-    const declared = readFileSync(join(packageDir, declarations), "utf8").match(/export type AssemblerSyntax = (.*);/)[1];
-    assert.deepEqual(declared.split(" | ").map((name) => JSON.parse(name)), syntaxes, declarations);
+check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares them", () => {
+  assert.deepEqual(syntaxes, commandSyntaxes(native), "the native command's --syntax names");
+  assert.equal(syntaxes[0], "dasm");
+  assert.deepEqual(forms, Object.keys(FORM_OPTIONS));
+  assert.deepEqual([...outcomes].sort(), Object.values(OUTCOME_OF_MESSAGE).sort());
+  assert.equal(outcomes[0], "converted");
+  for (const list of [syntaxes, forms, outcomes]) assert.ok(Object.isFrozen(list));
+  for (const file of ["index.d.ts", "index.d.cts"]) {
+    const declarations = readFileSync(join(packageDir, file), "utf8");
+    assert.deepEqual(declaredUnion(declarations, "AssemblerSyntax"), syntaxes, `${file}: AssemblerSyntax`);
+    assert.deepEqual(declaredUnion(declarations, "OutputForm"), forms, `${file}: OutputForm`);
+    assert.deepEqual(declaredUnion(declarations, "ConversionOutcome"), outcomes, `${file}: ConversionOutcome`);
   }
 });
 
@@ -117,6 +137,7 @@ check("a file that is not an instrument gives its message and no output", () => 
   for (const bytes of [new Uint8Array(), new TextEncoder().encode("RIFF and more")]) {
     assert.deepEqual(convert(bytes, "binary"), {
       status: 1,
+      outcome: "not-instrument",
       message: "ERROR: File is not a Brindlewick instrument!\n",
       output: null,
       effect: null,
@@ -152,7 +173,7 @@ check("a wrong source, form, options or syntax is the API's own TypeError", () =
     for (const syntax of ["ACME", "tass", "", null, 0, "toString", ["acme"]]) {
       assert.throws(() => convert(lead, form, { syntax }), {
         name: "TypeError",
-        message: 'options.syntax must be "dasm", "acme", "ca65", "64tass", "xa" or "kickass"',
+        message: `options.syntax must be ${syntaxes.slice(0, -1).map((name) => `"${name}"`).join(", ")} or "${syntaxes.at(-1)}"`,
       });
     }
   }

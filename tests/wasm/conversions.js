@@ -63,6 +63,25 @@ export function nativeConversion(exe, bytes, form, syntax) {
   }
 }
 
+/**
+ * The names that a kelpwyn command's --syntax takes, in its order, as its
+ * message for an unknown name lists them ("... takes a, b or c").
+ */
+export function commandSyntaxes(exe) {
+  const [program, ...launched] = Array.isArray(exe) ? exe : [exe];
+  const run = spawnSync(program, [...launched, "no-source.ins", "no-destination", "--syntax="], { cwd: tmpdir() });
+  const listed = run.stdout.toString("latin1").match(/ takes (.*)\n$/);
+  if (run.status !== 1 || listed === null) throw new Error(`${exe}: no list of syntaxes in ${JSON.stringify(run.stdout.toString("latin1"))}`);
+  return listed[1].split(/, | or /);
+}
+
+/** The alternatives of a TypeScript union type that a declaration file declares: type NAME = "a" | "b". */
+export function declaredUnion(declarations, name) {
+  const declared = declarations.match(new RegExp(`export type ${name} =([^;]*);`));
+  if (declared === null) throw new Error(`no type ${name}`);
+  return declared[1].split("|").map((alternative) => alternative.trim()).filter(Boolean).map((alternative) => JSON.parse(alternative));
+}
+
 /** A 16-byte name field: the name's Latin-1 bytes, padded with zeros. */
 function nameField(name) {
   const field = new Array(16).fill(0);

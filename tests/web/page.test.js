@@ -27,7 +27,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, instrumentFiles, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { FORM_OPTIONS, commandSyntaxes, instrumentFiles, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
@@ -35,7 +35,8 @@ const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
 const native = required("KELPWYN_NATIVE");
 const screenshots = join(required("KELPWYN_SCREENSHOTS"), browserName);
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
-const SYNTAXES = ["dasm", "acme", "ca65", "64tass", "xa", "kickass"];
+// The page must offer every name that the native command takes.
+const SYNTAXES = commandSyntaxes(native);
 const files = instrumentFiles();
 const paths = files.map(([name]) =>
   existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),

@@ -2,9 +2,9 @@
 export type OutputForm = "assembler" | "hexlist" | "binary";
 
 /**
- * The assembler that the assembler form is written for: "dasm" (dc.b, the default), "acme"
- * (!byte), or "ca65", "64tass", "xa" and "kickass" (.byte). The command's --syntax takes the
- * same names.
+ * The assembler that the assembler form is written for, by the names that the command's
+ * --syntax takes (the package's README says what each writes); "dasm" (dc.b lines) is the
+ * default.
  */
 export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
 
@@ -13,10 +13,27 @@ export interface ConvertOptions {
   syntax?: AssemblerSyntax;
 }
 
+/**
+ * What happened, for code to decide on (the message is for people): "converted"; "unreadable"
+ * (the source cannot be read); "not-instrument" (no magic of the four revisions);
+ * "unwritable" (the destination did not take every byte); "note", "waveform" or "length" (the
+ * effect was refused, as the stop says).
+ */
+export type ConversionOutcome =
+  | "converted"
+  | "unreadable"
+  | "not-instrument"
+  | "unwritable"
+  | "note"
+  | "waveform"
+  | "length";
+
 /** What one conversion gives: what the command would give for the same file. */
 export interface ConversionResult {
   /** The command's exit status: 0 on success, 1 on any failure. */
   status: 0 | 1;
+  /** What happened: "converted" exactly when status is 0. */
+  outcome: ConversionOutcome;
   /** Exactly what the command would print: "" on success, else the message and its "\n". */
   message: string;
   /**
@@ -41,6 +58,12 @@ export interface ConversionResult {
 export type ConversionStop =
   | { reason: "note" | "waveform"; row: number; waveform: number; note: number }
   | { reason: "length"; row: null; waveform: null; note: null };
+
+/** Every OutputForm, the default ("assembler") first. */
+export const forms: readonly OutputForm[];
+
+/** Every ConversionOutcome, "converted" first. */
+export const outcomes: readonly ConversionOutcome[];
 
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""The documents, the end-to-end table and the package's types say the
+converter's table of assembler syntaxes and its message for an unknown name
+exactly as the built converter has them. Each place that lists them is made
+from the table: --update rewrites them all, and without it each is only
+checked, and a difference fails with the lines that it wants.
+
+usage: tests/documents/documents_test.py [--update] SYNTAX_PRINTER KELPWYN
+  SYNTAX_PRINTER  the build's kelpwyn_syntaxes (tests/documents/print_syntaxes.cpp)
+  KELPWYN         the build's kelpwyn, whose message for an unknown name is read
+"""
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+MADE = "made from the converter's table by tests/documents/documents_test.py --update"
+
+
+class Syntax:
+    def __init__(self, line):
+        self.name, self.line_start, self.assembler, self.include = line.split("\t")
+        self.directive = self.line_start.strip()
+
+
+def read_syntaxes(printer):
+    out = subprocess.run([printer], check=True, capture_output=True, text=True).stdout
+    return [Syntax(line) for line in out.splitlines()]
+
+
+def unknown_syntax_message(kelpwyn):
+    with tempfile.TemporaryDirectory() as work:
+        run = subprocess.run([kelpwyn, "no-source.ins", "no-destination", "--syntax="],
+                             cwd=work, capture_output=True)
+    if run.returncode != 1 or not run.stdout.startswith(b"ERROR: "):
+        sys.exit(f"{kelpwyn}: no message for an unknown --syntax: {run.stdout!r}")
+    return run.stdout.decode("ascii")
+
+
+def words(items, last="and"):
+    """a, b and c"""
+    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + f" {last} " + items[-1]
+
+
+def groups(syntaxes):
+    """Neighbouring syntaxes that write the same directive, in the table's order."""
+    runs = []
+    for syntax in syntaxes:
+        if runs and runs[-1][0].directive == syntax.directive:
+            runs[-1].append(syntax)
+        else:
+            runs.append([syntax])
+    return runs
+
+
+def between(text, start, end, lines, path):
+    """text with the lines between the marker lines start and end replaced."""
+    all_lines = text.split("\n")
+    try:
+        first = next(i for i, line in enumerate(all_lines) if line == start)
+        last = next(i for i in range(first + 1, len(all_lines)) if all_lines[i] == end)
+    except StopIteration:
+        sys.exit(f"{path}: no lines {start!r} ... {end!r}")
+    return "\n".join(all_lines[: first + 1] + lines + all_lines[last:])
+
+
+def replace_line(text, starts_with, line, path):
+    """text with every line that starts so replaced by line; there must be one."""
+    lines = text.split("\n")
+    found = [i for i, old in enumerate(lines) if old.startswith(starts_with)]
+    if not found:
+        sys.exit(f"{path}: no line that starts with {starts_with!r}")
+    for i in found:
+        lines[i] = line
+    return "\n".join(lines)
+
+
+def table_rows(text, header, rows, path):
+    """text with the rows of the markdown table under header replaced."""
+    lines = text.split("\n")
+    try:
+        first = lines.index(header) + 2
+    except ValueError:
+        sys.exit(f"{path}: no table {header!r}")
+    last = first
+    while last < len(lines) and lines[last].startswith("|"):
+        last += 1
+    return "\n".join(lines[:first] + rows + lines[last:])
+
+
+def readme(text, syntaxes, message, path):
+    rows = [
+        f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
+        f"| `{s.include} \"lead.s\"` |"
+        for i, s in enumerate(syntaxes)
+    ]
+    text = table_rows(text, "| `--syntax=` | assembler | lines start with | include it with |", rows, path)
+    return replace_line(text, "| `--syntax` names no known assembler |",
+                        f"| `--syntax` names no known assembler | `{message.rstrip()}` | 1 | untouched |", path)
+
+
+def roff(text):
+    return text.replace("\\", "\\e").replace("-", "\\-")
+
+
+def manual(text, syntaxes, message, path):
+    lines = [".RS"]
+    for i, s in enumerate(syntaxes):
+        lines += [".TP", f".B {roff(s.name)}", f"{roff(s.assembler)}:", f".B {roff(s.directive)}",
+                  "lines (the default)" if i == 0 else "lines"]
+    lines.append(".RE")
+    text = between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
+    return replace_line(text, ".B ERROR: \\-\\-syntax ", f".B {roff(message.rstrip())}", path)
+
+
+def package_readme(text, syntaxes, path):
+    rows = [
+        f"| `\"{s.name}\"`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` |"
+        for i, s in enumerate(syntaxes)
+    ]
+    text = table_rows(text, "| `options.syntax` | assembler | lines start with |", rows, path)
+    names = ", ".join(f'"{s.name}"' for s in syntaxes)
+    return replace_line(text, "syntaxes; // ", f"syntaxes; // [{names}], the default first", path)
+
+
+def declarations(text, syntaxes, path):
+    union = " | ".join(f'"{s.name}"' for s in syntaxes)
+    return replace_line(text, "export type AssemblerSyntax = ", f"export type AssemblerSyntax = {union};", path)
+
+
+def page(text, syntaxes, path):
+    said = "; ".join(f"{words([s.name for s in run])} <code>{run[0].directive}</code>" for run in groups(syntaxes))
+    return replace_line(text, '<span id="syntax-hint">', f'<span id="syntax-hint">{said}</span></p>', path)
+
+
+def cases(text, syntaxes, path):
+    lead = "$08,$09,$00,$DF,$81,$A0,$41,$A0,$00"
+    lines = []
+    for directive in dict.fromkeys(s.directive for s in syntaxes[1:]):
+        if directive != syntaxes[0].directive:
+            start = next(s.line_start for s in syntaxes if s.directive == directive)
+            lines.append(f'lead {directive} text "{start}{lead}"')
+    for i, s in enumerate(syntaxes):
+        lines.append(f"form {s.directive} --syntax={s.name}{' # the default' if i == 0 else ''}")
+    return between(text, f"# The rows of every name, {MADE}:", "# End of the rows made from the table.", lines, path)
+
+
+def main():
+    arguments = sys.argv[1:]
+    update = arguments[:1] == ["--update"]
+    if update:
+        arguments = arguments[1:]
+    if len(arguments) != 2:
+        sys.exit(__doc__.split("\n\n")[1])
+    printer, kelpwyn = (os.path.realpath(path) for path in arguments)
+    syntaxes = read_syntaxes(printer)
+    message = unknown_syntax_message(kelpwyn)
+    made = {
+        "README.md": lambda text, path: readme(text, syntaxes, message, path),
+        "doc/kelpwyn.1": lambda text, path: manual(text, syntaxes, message, path),
+        "wasm/package/README.md": lambda text, path: package_readme(text, syntaxes, path),
+        "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, path),
+        "web/page.html": lambda text, path: page(text, syntaxes, path),
+        "tests/e2e/cases.txt": lambda text, path: cases(text, syntaxes, path),
+        "tests/e2e/expected/unknown_syntax.txt": lambda text, path: message,
+    }
+    passed = failed = 0
+    for relative, make in made.items():
+        path = os.path.join(ROOT, relative)
+        with open(path, encoding="utf-8", newline="") as file:
+            old = file.read()
+        new = make(old, relative)
+        if update and new != old:
+            with open(path, "w", encoding="utf-8", newline="") as file:
+                file.write(new)
+            print(f"updated: {relative}")
+            old = new
+        if new == old:
+            passed += 1
+            print(f"ok: {relative} says the converter's syntaxes")
+        else:
+            failed += 1
+            print(f"FAILED: {relative} does not say the converter's syntaxes; it should read:")
+            diff = difflib.unified_diff(old.split("\n"), new.split("\n"), relative, "wanted", lineterm="", n=1)
+            print("\n".join(f"   {line}" for line in diff))
+    if failed:
+        print("(tests/documents/documents_test.py --update SYNTAX_PRINTER KELPWYN rewrites them)")
+    print(f"documents: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
