@@ -13,7 +13,8 @@
 #                     platform's qemu with no library root
 #   windows-zip       imports only KERNEL32.dll and msvcrt.dll; the cases
 #                     under Wine
-#   deb               lintian with no error or warning; installed system-wide
+#   deb               lintian with no error or warning, and no hardening
+#                     feature missing (lintian's information); installed system-wide
 #                     with dpkg -i, the cases against /usr/bin/kelpwyn, the
 #                     manual page found; then removed with dpkg -r (also when
 #                     the script stops early). A kelpwyn package that was
@@ -32,9 +33,11 @@
 # A failed step is reported and the next one runs; the summary comes last.
 #
 # Needs: root (the chroot, dpkg -i, the full-disk cases' tmpfs); the Debian
-# packages of the chosen platforms' `packages` lines and the 6502 assemblers
-# of tests/assemblers/assemblers.txt (`bash .ci/run release` installs all of
-# them); node with npm. puppeteer-core and the runtimes and tools of the
+# packages of the chosen platforms' `packages` lines, and for static-musl and
+# npm the 6502 assemblers of tests/assemblers/assemblers.txt (`bash .ci/run
+# release` installs all of them); node with npm. web needs the release's
+# static-musl program and npm package in OUTDIR (its tests compare with
+# them), and npm needs its static-musl program. puppeteer-core and the runtimes and tools of the
 # package's check come from the lockfiles of tests/web/ and tests/consumers/: the
 # script runs `npm ci` there itself when they are missing.
 # Every platform together takes about three minutes on two cores,
@@ -70,51 +73,74 @@ for name in "${chosen[@]}"; do
   check "$name: SHA256SUMS lists $artifact" grep -qE "^[0-9a-f]{64}  $artifact\$" "$out/SHA256SUMS"
 done
 
-# cases NAME RUN_CASES-ARGUMENT...: the end-to-end cases as one check.
+# judged NAME [-v] SHOWN COMMAND...: one step, run with its output in a log
+# of its own and reported as NAME, passed or failed by COMMAND's status. The
+# log's lines that match the extended regular expression SHOWN are shown
+# (with -v, those that do not); after a failure, its last 40 other lines too,
+# but for stack frames.
+judged() {
+  local name=$1 invert= shown log status
+  shift
+  if [ "$1" = -v ]; then invert=-v; shift; fi
+  shown=$1
+  shift
+  log=$(mktemp "$work/step.XXXXXX")
+  "$@" >"$log" 2>&1
+  status=$?
+  grep $invert -E "$shown" "$log" | sed 's/^/   /'
+  if [ "$status" -eq 0 ]; then
+    pass "$name"
+  else
+    grep -v $invert -E "$shown" "$log" | grep -vE '^ +at ' | tail -n 40 | sed 's/^/   /'
+    fail "$name (status $status)"
+  fi
+}
+
+# cases NAME RUN_CASES-ARGUMENT...: the end-to-end cases as one step.
 cases() {
   local name=$1
   shift
   echo "-- end-to-end cases: $name"
-  "$run_cases" "$@" >"$work/cases.log" 2>&1
-  local status=$?
-  grep -v '^ok: ' "$work/cases.log" | sed 's/^/   /'
-  if [ "$status" -eq 0 ]; then pass "$name: the end-to-end cases"; else fail "$name: the end-to-end cases"; fi
+  judged "$name: the end-to-end cases" -v '^ok: ' "$run_cases" "$@"
 }
 
-# assembled NAME VARIABLE=VALUE...: the assemblers' test as one check, with
+# assembled NAME VARIABLE=VALUE...: the assemblers' test as one step, with
 # the environment that names the converter; a missing assembler fails it.
 assembled() {
   local name=$1
   shift
   echo "-- the assemblers: $name"
-  env CI=true "$@" node --test "$root/tests/assemblers/assemblers.test.js" >"$work/assemblers.log" 2>&1
-  local status=$?
-  grep -E '^# ([a-z0-9]+: [0-9]+ files assembled|pass|fail)|^not ok' "$work/assemblers.log" | sed 's/^/   /'
-  if [ "$status" -eq 0 ]; then pass "$name: the assemblers take its output"; else
-    grep -vE '^ +at ' "$work/assemblers.log" | tail -n 40 | sed 's/^/   /'
-    fail "$name: the assemblers take its output"
-  fi
+  judged "$name: the assemblers take its output" \
+    '^# ([a-z0-9]+: [0-9]+ files assembled|pass|fail)|^not ok' \
+    env CI=true "$@" node --test "$root/tests/assemblers/assemblers.test.js"
 }
 
-# unpack ARCHIVE FILE...: the archive holds exactly one folder with FILEs;
-# sets unpacked to that folder.
-unpack() {
+# unpacked ARCHIVE: unpacks the archive of OUTDIR once, into a folder of its
+# own, and prints the path of the one folder that it should hold.
+unpacked() {
   local archive=$1 folder
-  shift
   folder=$(basename "$archive")
   folder=${folder%.tar.gz}
   folder=${folder%.zip}
-  mkdir -p "$work/$folder.unpacked"
-  case $archive in
-    *.tar.gz) tar -C "$work/$folder.unpacked" -xzf "$out/$archive" ;;
-    *.zip) (cd "$work/$folder.unpacked" && unzip -q "$out/$archive") ;;
-  esac
-  local expected listed
-  expected=$(printf "$folder/%s\n" "$@" | sort)
-  listed=$(cd "$work/$folder.unpacked" && find . -mindepth 1 -type f | sed 's|^\./||' | sort)
-  check "$archive holds $folder/ with $*" test "$listed" = "$expected" -a \
-    "$(ls "$work/$folder.unpacked")" = "$folder"
-  unpacked=$work/$folder.unpacked/$folder
+  if [ ! -d "$work/$folder.unpacked" ]; then
+    mkdir -p "$work/$folder.unpacked"
+    case $archive in
+      *.tar.gz) tar -C "$work/$folder.unpacked" -xzf "$out/$archive" ;;
+      *.zip) (cd "$work/$folder.unpacked" && unzip -q "$out/$archive") ;;
+    esac
+  fi
+  echo "$work/$folder.unpacked/$folder"
+}
+
+# holds FOLDER FILE...: the archive unpacked into FOLDER's parent holds
+# exactly the one folder FOLDER, with FILEs.
+holds() {
+  local folder=$1 expected listed
+  shift
+  expected=$(printf "$(basename "$folder")/%s\n" "$@" | sort)
+  listed=$(cd "$folder/.." && find . -mindepth 1 -type f | sed 's|^\./||' | sort)
+  check "$(basename "$folder"): the archive holds it alone, with $*" test "$listed" = "$expected" -a \
+    "$(ls "$folder/..")" = "$(basename "$folder")"
 }
 
 # machine NAME PROGRAM: the file is a program of the platform's kind, so
@@ -135,59 +161,65 @@ static_elf() {
   check "$label: no shared library needed" bash -c "readelf -d '$program' >/dev/null && ! readelf -d '$program' | grep -q NEEDED"
 }
 
-# unpack_static NAME: the archive of a static Linux platform.
-unpack_static() {
-  unpack "$(platform_artifact "$1" "$version")" LICENSE README.md kelpwyn kelpwyn.1
-  static_elf "$unpacked/kelpwyn" "$1"
+# check_static_archive NAME: the archive of a static Linux platform and its
+# program.
+check_static_archive() {
+  local folder
+  folder=$(unpacked "$(platform_artifact "$1" "$version")")
+  holds "$folder" LICENSE README.md kelpwyn kelpwyn.1
+  static_elf "$folder/kelpwyn" "$1"
 }
 
 # musl: in a root folder with nothing but the program and the cases'
 # fixtures, so that nothing of this machine can stand in for what the
 # program lacks. There is no /dev in there.
 check_static_musl() {
-  local name=$1 size jail
-  unpack_static "$name"
-  size=$(stat -c %s "$unpacked/kelpwyn")
+  local name=$1 program size jail
+  check_static_archive "$name"
+  program=$(unpacked "$(platform_artifact "$name" "$version")")/kelpwyn
+  size=$(stat -c %s "$program")
   echo "   $name executable: $size bytes"
   check "$name: at most 64 KiB" test "$size" -le "$max_static_bytes"
   jail=$work/$name-root
   mkdir -p "$jail"
-  cp "$unpacked/kelpwyn" "$jail/kelpwyn"
+  cp "$program" "$jail/kelpwyn"
   cases "$name static, in a bare root folder" --scratch "$jail/cases" --without dev-full \
     --exec-prefix "$root/tests/e2e/in_root.sh $jail" /kelpwyn
-  assembled "$name static" KELPWYN_COMMAND="$unpacked/kelpwyn"
+  assembled "$name static" KELPWYN_COMMAND="$program"
 }
 
 # glibc: the platform's qemu with no library root, so a dynamic program
 # would fail.
 check_static_glibc() {
-  local name=$1 emulator
-  unpack_static "$name"
-  echo "   $name executable: $(stat -c %s "$unpacked/kelpwyn") bytes"
+  local name=$1 program emulator
+  check_static_archive "$name"
+  program=$(unpacked "$(platform_artifact "$name" "$version")")/kelpwyn
+  echo "   $name executable: $(stat -c %s "$program") bytes"
   emulator=$(platform_field "$name" emulator)
-  cases "$name static, under $emulator" --exec-prefix "$emulator" "$unpacked/kelpwyn"
+  cases "$name static, under $emulator" --exec-prefix "$emulator" "$program"
 }
 
 check_windows_zip() {
-  local name=$1 status
-  unpack "$(platform_artifact "$name" "$version")" LICENSE README.md kelpwyn.exe kelpwyn.txt
-  machine "$name" "$unpacked/kelpwyn.exe"
+  local name=$1 folder
+  folder=$(unpacked "$(platform_artifact "$name" "$version")")
+  holds "$folder" LICENSE README.md kelpwyn.exe kelpwyn.txt
+  machine "$name" "$folder/kelpwyn.exe"
   check "$name: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
-    "$("$(platform_field "$name" triple)-objdump" -p "$unpacked/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
+    "$("$(platform_field "$name" triple)-objdump" -p "$folder/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \
     = "KERNEL32.dll msvcrt.dll "
   echo "-- end-to-end cases: $name, under Wine"
-  "$root/tests/windows/wine_e2e.sh" "$unpacked/kelpwyn.exe" >"$work/wine.log" 2>&1
-  status=$?
-  grep -v '^ok: ' "$work/wine.log" | sed 's/^/   /'
-  if [ "$status" -eq 0 ]; then pass "$name: the end-to-end cases"; else fail "$name: the end-to-end cases"; fi
+  judged "$name: the end-to-end cases" -v '^ok: ' "$root/tests/windows/wine_e2e.sh" "$folder/kelpwyn.exe"
 }
 
 check_deb() {
   local name=$1 deb
   deb=$out/$(platform_artifact "$name" "$version")
   echo "-- lintian"
-  lintian --fail-on error,warning "$deb" 2>/dev/null | sed 's/^/   /'
-  check "$name: lintian, no error and no warning" test "${PIPESTATUS[0]}" -eq 0
+  judged "$name: lintian, no error and no warning" '.' lintian --fail-on error,warning "$deb"
+  # Hardening shows only as information: a fortify tag means that the
+  # compiler could not see a buffer's size (a wrapper around fread, say).
+  check "$name: lintian finds every hardening feature" \
+    bash -c '! lintian -I "$1" 2>/dev/null | grep -E "hardening-"' - "$deb"
   check "$name: the package depends on libc6 alone" \
     grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
   if dpkg-query -W kelpwyn >/dev/null 2>&1; then
@@ -212,77 +244,72 @@ check_deb() {
   check "$name: nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
 }
 
-# install_npm NAME: the package installed from its tarball alone, as a user
-# installs a downloaded package (nothing is fetched), into an empty prefix;
-# sets installed to the package's folder, or leaves it empty.
-installed=
-install_npm() {
+# installed_npm NAME: installs the package once from its tarball alone, as
+# a user installs a downloaded package (nothing is fetched), into an empty
+# prefix, and prints that prefix; fails, showing npm's words, when npm does.
+installed_npm() {
   local prefix=$work/npm-prefix-$1
-  [ -z "$installed" ] || return 0
-  mkdir -p "$prefix"
-  if npm install --global --offline --no-audit --no-fund --prefix "$prefix" \
-    "$out/$(platform_artifact "$1" "$version")" >"$work/npm.log" 2>&1; then
-    installed=$prefix/lib/node_modules/kelpwyn
-    installed_command=$prefix/bin/kelpwyn
-  else
-    sed 's/^/   /' "$work/npm.log"
-    fail "$1: npm install -g of $(platform_artifact "$1" "$version")"
+  if [ ! -d "$prefix/lib/node_modules/kelpwyn" ]; then
+    mkdir -p "$prefix"
+    npm install --global --offline --no-audit --no-fund --prefix "$prefix" \
+      "$out/$(platform_artifact "$1" "$version")" >"$work/npm-$1.log" 2>&1 || {
+      sed 's/^/   /' "$work/npm-$1.log" >&2
+      return 1
+    }
   fi
+  echo "$prefix"
 }
 
 check_npm() {
-  local name=$1 size module status
+  local name=$1 size module prefix package command native
   size=$(stat -c %s "$out/$(platform_artifact "$name" "$version")")
   echo "   $name package: $size bytes"
   check "$name: the package at most 64 KiB" test "$size" -le "$max_npm_bytes"
-  install_npm "$name"
-  [ -n "$installed" ] || return
+  if ! prefix=$(installed_npm "$name"); then
+    fail "$name: npm install -g of $(platform_artifact "$name" "$version")"
+    return
+  fi
+  package=$prefix/lib/node_modules/kelpwyn
+  command=$prefix/bin/kelpwyn
   # The API's module travels inside index.js, as base64.
   node -e 'const text = require("fs").readFileSync(process.argv[1], "utf8");
     require("fs").writeFileSync(process.argv[2], Buffer.from(text.match(/^const MODULE_BASE64 = "([^"]+)";$/m)[1], "base64"));' \
-    "$installed/index.js" "$work/kelpwyn_api.wasm" || fail "$name: index.js holds the API's module"
-  for module in "$work/kelpwyn_api.wasm" "$installed"/bin/*.wasm; do
+    "$package/index.js" "$work/kelpwyn_api.wasm" || fail "$name: index.js holds the API's module"
+  for module in "$work/kelpwyn_api.wasm" "$package"/bin/*.wasm; do
     machine "$name" "$module"
     echo "   $(basename "$module"): $(stat -c %s "$module") bytes"
     check "$name: $(basename "$module") at most 32 KiB" \
       test "$(stat -c %s "$module")" -le "$max_wasm_bytes"
   done
-  check "$name: the kelpwyn command is installed" test -x "$installed_command"
-  cases "$name package, installed, under node" "$installed_command"
+  check "$name: the kelpwyn command is installed" test -x "$command"
+  cases "$name package, installed, under node" "$command"
   check "$name: the API converts once imported" node --input-type=module -e "
-    import { convert } from '$installed/index.js';
+    import { convert } from '$package/index.js';
     import { readFileSync } from 'node:fs';
     const { status, output } = convert(readFileSync('$root/examples/lead.ins'), 'binary');
     if (status !== 0 || Buffer.from(output).toString('hex') !== '080900df81a041a000') process.exit(1);"
-  assembled "$name command, installed" KELPWYN_COMMAND="$installed_command" KELPWYN_RANDOM=0
-  assembled "$name API, installed" KELPWYN_PACKAGE="$installed"
-  native_program
-  if [ -z "$native" ]; then
+  assembled "$name command, installed" KELPWYN_COMMAND="$command" KELPWYN_RANDOM=0
+  assembled "$name API, installed" KELPWYN_PACKAGE="$package"
+  if ! native=$(native_program); then
     fail "$name: the JavaScript check needs the release's x86_64 program"
     return
   fi
   npm_ci tests/web
   npm_ci tests/consumers
   echo "-- the package wherever JavaScript runs (tests/consumers/check.mjs)"
-  node "$root/tests/consumers/check.mjs" "$out/$(platform_artifact "$name" "$version")" "$native" \
-    >"$work/consumers.log" 2>&1
-  status=$?
-  grep -vE '^ok: ' "$work/consumers.log" | sed 's/^/   /'
-  if [ "$status" -eq 0 ]; then pass "$name: node 20 to 26, Deno, Bun, TypeScript, bundles and browsers"; else
-    fail "$name: node 20 to 26, Deno, Bun, TypeScript, bundles and browsers"
-  fi
+  judged "$name: node 20 to 26, Deno, Bun, TypeScript, bundles and browsers" -v '^ok: ' \
+    node "$root/tests/consumers/check.mjs" "$out/$(platform_artifact "$name" "$version")" "$native"
 }
 
 # native_program: the static program of this machine's release, which the
-# browser and JavaScript checks compare with, unpacked once; sets native.
-native=
+# browser and JavaScript checks compare with, unpacked once; prints its
+# path, or fails when OUTDIR has no such release.
 native_program() {
-  local platform
-  [ -z "$native" ] || return 0
+  local platform archive
   platform=$(platform_names release static-musl | head -n 1)
-  mkdir -p "$work/native"
-  tar -C "$work/native" --strip-components=1 -xzf "$out/$(platform_artifact "$platform" "$version")" \
-    2>/dev/null && native=$work/native/kelpwyn
+  archive=$(platform_artifact "$platform" "$version")
+  [ -f "$out/$archive" ] || return 1
+  echo "$(unpacked "$archive")/kelpwyn"
 }
 
 # npm_ci FOLDER: the folder's lockfile installed, unless it is already.
@@ -295,31 +322,23 @@ npm_ci() {
 # The page's results are compared with the static x86_64 program and the
 # npm package of this release, whichever platforms were chosen.
 check_web() {
-  local name=$1 html size status
+  local name=$1 html size native prefix browser
   html=$out/$(platform_artifact "$name" "$version")
   machine "$name" "$html"
   size=$(stat -c %s "$html")
   echo "   $name page: $size bytes"
   check "$name: the page at most 256 KiB" test "$size" -le "$max_page_bytes"
-  native_program
-  install_npm "$(platform_names release npm | head -n 1)"
-  if [ -z "$native" ] || [ -z "$installed" ]; then
-    fail "$name: the page's tests need the release's x86_64 program and npm package"
+  if ! native=$(native_program) || ! prefix=$(installed_npm "$(platform_names release npm | head -n 1)"); then
+    fail "$name: the page's tests need the release's x86_64 program and npm package in $out"
     return
   fi
   npm_ci tests/web
-  local browser
   for browser in chromium firefox; do
     echo "-- the page's tests, in headless $browser"
-    KELPWYN_BROWSER=$browser KELPWYN_PAGE=$html KELPWYN_PACKAGE=$installed KELPWYN_NATIVE=$native \
-      KELPWYN_SCREENSHOTS=$work/screenshots node --test "$root/tests/web/page.test.js" \
-      >"$work/page.log" 2>&1
-    status=$?
-    grep -E '^# (tests|pass|fail|skipped)|^not ok' "$work/page.log" | sed 's/^/   /'
-    if [ "$status" -eq 0 ]; then pass "$name: the page's tests in $browser"; else
-      grep -vE '^ +at ' "$work/page.log" | sed 's/^/   /'
-      fail "$name: the page's tests in $browser"
-    fi
+    judged "$name: the page's tests in $browser" '^# (tests|pass|fail|skipped)|^not ok' \
+      env KELPWYN_BROWSER=$browser KELPWYN_PAGE="$html" KELPWYN_PACKAGE="$prefix/lib/node_modules/kelpwyn" \
+      KELPWYN_NATIVE="$native" KELPWYN_SCREENSHOTS="$work/screenshots" \
+      node --test "$root/tests/web/page.test.js"
   done
 }
 

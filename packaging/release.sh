@@ -18,7 +18,8 @@
 # commit (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
 #
 # The Debian packages it needs are the chosen platforms' `packages` lines
-# (`bash .ci/run release` installs them all). Every platform together takes
+# (`bash .ci/run release` installs them all), and node with npm for npm and
+# web. Every platform together takes
 # about 20 seconds on two cores.
 #
 # usage: packaging/release.sh [OUTDIR [PLATFORM...]]   (default: dist/, all)
@@ -26,7 +27,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 . "$src/packaging/platforms.sh"
-. "$src/packaging/debian/build_flags.sh"
 out=$(realpath -m "${1:-dist}")
 [ $# -eq 0 ] || shift
 version=$(kelpwyn_version)
@@ -119,42 +119,75 @@ release_windows_zip() {
 }
 
 # Debian: the default dynamic build with Debian's build flags, installed as
-# Debian lays out a package, for this machine's architecture.
-release_deb() {
-  local platform=$1 deb_root depends arch installed_size
-  # The build folder's path is mapped away: with it, the debug information
-  # that -g leaves, and so the build ID that strip keeps, would differ from
-  # one run to the next.
-  KELPWYN_DEBIAN_CXXFLAGS="$debian_cxxflags -ffile-prefix-map=$work=." build "$platform" package
-  deb_root=$work/stage-$platform
-  mkdir -p "$deb_root/DEBIAN" "$deb_root/usr/bin" "$deb_root/usr/share/man/man1" \
-    "$deb_root/usr/share/doc/kelpwyn"
-  strip --remove-section=.comment --remove-section=.note -o "$deb_root/usr/bin/kelpwyn" \
-    "$work/build-$platform/kelpwyn"
-  gzip -9n <"$manual" >"$deb_root/usr/share/man/man1/kelpwyn.1.gz"
-  cp "$src/packaging/debian/copyright" "$deb_root/usr/share/doc/kelpwyn/copyright"
-  gzip -9n <"$src/packaging/debian/changelog" >"$deb_root/usr/share/doc/kelpwyn/changelog.gz"
-  # dpkg-shlibdeps reads the libraries' symbol files and wants a debian/ folder.
-  mkdir -p "$work/shlibdeps-$platform/debian"
-  printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps-$platform/debian/control"
-  depends=$(cd "$work/shlibdeps-$platform" && dpkg-shlibdeps -O "$deb_root/usr/bin/kelpwyn" |
+# Debian lays out a package, for this machine's architecture. Each function
+# below is one of its jobs, on the platform's staging folder.
+deb_root() { echo "$work/stage-$1"; }
+
+# The build folder's path is mapped away: with it, the debug information
+# that -g leaves, and so the build ID that strip keeps, would differ from one
+# run to the next. Only this kind of release needs dpkg-buildflags.
+deb_build() {
+  . "$src/packaging/debian/build_flags.sh"
+  KELPWYN_DEBIAN_CXXFLAGS="$debian_cxxflags -ffile-prefix-map=$work=." build "$1" package
+}
+
+# The files that the package installs, laid out under the staging folder.
+deb_stage_files() {
+  local root
+  root=$(deb_root "$1")
+  mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/man/man1" "$root/usr/share/doc/kelpwyn"
+  strip --remove-section=.comment --remove-section=.note -o "$root/usr/bin/kelpwyn" \
+    "$work/build-$1/kelpwyn"
+  gzip -9n <"$manual" >"$root/usr/share/man/man1/kelpwyn.1.gz"
+  cp "$src/packaging/debian/copyright" "$root/usr/share/doc/kelpwyn/copyright"
+  gzip -9n <"$src/packaging/debian/changelog" >"$root/usr/share/doc/kelpwyn/changelog.gz"
+  normalise "$root"
+  chmod 0755 "$root/usr/bin/kelpwyn"
+}
+
+# deb_depends NAME: the Depends field, from the libraries that the program
+# needs; dpkg-shlibdeps reads their symbol files and wants a debian/ folder.
+deb_depends() {
+  mkdir -p "$work/shlibdeps-$1/debian"
+  printf 'Source: kelpwyn\n\nPackage: kelpwyn\nArchitecture: any\n' >"$work/shlibdeps-$1/debian/control"
+  (cd "$work/shlibdeps-$1" && dpkg-shlibdeps -O "$(deb_root "$1")/usr/bin/kelpwyn" |
     sed -n 's/^shlibs:Depends=//p')
-  arch=$(dpkg --print-architecture)
-  normalise "$deb_root"
-  chmod 0755 "$deb_root/usr/bin/kelpwyn"
-  # Installed-Size as dpkg-gencontrol computes it, in KiB: each file rounded
-  # up to a whole KiB, and 1 for each folder.
-  installed_size=$(find "$deb_root" -path "$deb_root/DEBIAN" -prune -o \( -type f -printf '%s\n' \) \
+}
+
+# deb_installed_size NAME: Installed-Size as dpkg-gencontrol computes it, in
+# KiB: each file rounded up to a whole KiB, and 1 for each folder.
+deb_installed_size() {
+  local root
+  root=$(deb_root "$1")
+  find "$root" -path "$root/DEBIAN" -prune -o \( -type f -printf '%s\n' \) \
     -o \( ! -type f -printf 'folder\n' \) | awk '$1 == "folder" { kib += 1; next }
-    { kib += int(($1 + 1023) / 1024) } END { print kib }')
-  sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-    -e "s/@INSTALLED_SIZE@/$installed_size/" \
-    "$src/packaging/debian/control.in" >"$deb_root/DEBIAN/control"
-  (cd "$deb_root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
-  chmod 0644 "$deb_root/DEBIAN/control" "$deb_root/DEBIAN/md5sums"
-  touch -d "@$SOURCE_DATE_EPOCH" "$deb_root/DEBIAN" "$deb_root/DEBIAN"/*
-  dpkg-deb --root-owner-group -Zxz --build "$deb_root" \
-    "$out/$(platform_artifact "$platform" "$version")" >/dev/null
+    { kib += int(($1 + 1023) / 1024) } END { print kib }'
+}
+
+# The control file and the md5sums of what is installed.
+deb_control() {
+  local root depends size
+  root=$(deb_root "$1")
+  depends=$(deb_depends "$1")
+  size=$(deb_installed_size "$1")
+  sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$(dpkg --print-architecture)/" \
+    -e "s/@DEPENDS@/$depends/" -e "s/@INSTALLED_SIZE@/$size/" \
+    "$src/packaging/debian/control.in" >"$root/DEBIAN/control"
+  (cd "$root" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+  chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+  touch -d "@$SOURCE_DATE_EPOCH" "$root/DEBIAN" "$root/DEBIAN"/*
+}
+
+deb_pack() {
+  dpkg-deb --root-owner-group -Zxz --build "$(deb_root "$1")" \
+    "$out/$(platform_artifact "$1" "$version")" >/dev/null
+}
+
+release_deb() {
+  deb_build "$1"
+  deb_stage_files "$1"
+  deb_control "$1"
+  deb_pack "$1"
 }
 
 # npm and web: the WebAssembly build's package and page, from one build.
