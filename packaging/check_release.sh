@@ -40,8 +40,6 @@
 # them), and npm needs its static-musl program. puppeteer-core and the runtimes and tools of the
 # package's check come from the lockfiles of tests/web/ and tests/consumers/: the
 # script runs `npm ci` there itself when they are missing.
-# Every platform together takes about three minutes on two cores,
-# most of it the npm package's checks.
 #
 # usage: packaging/check_release.sh OUTDIR [PLATFORM...]
 set -uo pipefail

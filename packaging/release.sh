@@ -19,8 +19,7 @@
 #
 # The Debian packages it needs are the chosen platforms' `packages` lines
 # (`bash .ci/run release` installs them all), and node with npm for npm and
-# web. Every platform together takes
-# about 20 seconds on two cores.
+# web.
 #
 # usage: packaging/release.sh [OUTDIR [PLATFORM...]]   (default: dist/, all)
 set -euo pipefail

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # platforms.txt is the one list of platforms: each entry is whole, and the
 # README's Download table and CONTRIBUTING's table of platforms show exactly
-# its entries, in its order.
+# its entries, in its order; CONTRIBUTING's table of CI legs names every leg
+# of .ci/run.
 #
 # usage: tests/platforms_test.sh [--update]
 #   --update  first rewrite both tables' rows from the list, then check
@@ -72,6 +73,13 @@ check "the README's Download table is the list's" test "$shown" = "$expected"
 expected=$(contributing_rows)
 shown=$(table "$root/CONTRIBUTING.md" "## Platforms")
 check "CONTRIBUTING's table of platforms is the list's" test "$shown" = "$expected"
+[ "$shown" = "$expected" ] || diff <(echo "$expected") <(echo "$shown")
+
+# CONTRIBUTING's table of CI legs names each leg of .ci/run that is not a
+# platform's (those have one row for their kinds).
+shown=$(table "$root/CONTRIBUTING.md" "## CI" | sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' | sort)
+expected=$(comm -23 <(bash "$root/.ci/run" --list | sort) <(platform_names | sort))
+check "CONTRIBUTING's table of CI legs names every leg" test "$shown" = "$expected"
 [ "$shown" = "$expected" ] || diff <(echo "$expected") <(echo "$shown")
 
 report_summary platforms

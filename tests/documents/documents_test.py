@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The documents, the end-to-end table and the package's types say the
 converter's table of assembler syntaxes and its message for an unknown name
-exactly as the built converter has them. Each place that lists them is made
+exactly as the built converter has them, and the README's test
+prerequisites name every package that tests/CMakeLists.txt says a test needs. Each place that lists them is made
 from the table: --update rewrites them all, and without it each is only
 checked, and a difference fails with the lines that it wants.
 
@@ -147,6 +148,18 @@ def cases(text, syntaxes, path):
     return between(text, f"# The rows of every name, {MADE}:", "# End of the rows made from the table.", lines, path)
 
 
+def prerequisites_named():
+    """The README's test prerequisites name every Debian package that a test of
+    tests/CMakeLists.txt says it needs."""
+    import re
+    with open(os.path.join(ROOT, "tests", "CMakeLists.txt"), encoding="utf-8") as file:
+        needed = sorted(set(re.findall(r"\(Debian: ([a-z0-9.+-]+)\)", file.read())))
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as file:
+        readme = file.read()
+    section = readme[readme.index("## Build and run the tests"):readme.index("## Usage")]
+    return [package for package in needed if f"`{package}`" not in section]
+
+
 def main():
     arguments = sys.argv[1:]
     update = arguments[:1] == ["--update"]
@@ -187,6 +200,13 @@ def main():
             print("\n".join(f"   {line}" for line in diff))
     if failed:
         print("(tests/documents/documents_test.py --update SYNTAX_PRINTER KELPWYN rewrites them)")
+    unnamed = prerequisites_named()
+    if unnamed:
+        failed += 1
+        print(f"FAILED: the README's test prerequisites leave out {', '.join(unnamed)} (tests/CMakeLists.txt)")
+    else:
+        passed += 1
+        print("ok: the README's test prerequisites name every package that a test needs")
     print(f"documents: {passed} passed, {failed} failed")
     return 1 if failed else 0
 
