@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "cli/open_file.h"
 #include "converter/assembler_syntax.h"
 #include "converter/conversion.h"
 #include "converter/instrument.h"
-#include "cli/open_file.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ const char kUsage[] =
     "- Wavetable loops\n"
     "- Pulsewidth modulation\n"
     "- Filter effects\n";
-
 
 // "--syntax=NAME"; a bare "--syntax" names the empty name, which is unknown.
 const char kSyntaxOption[] = "--syntax";

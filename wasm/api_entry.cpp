@@ -41,9 +41,8 @@ struct OutcomeName {
     bool stops_effect;
 };
 const OutcomeName kOutcomes[] = {
-    {"converted", false},    {"unreadable", false}, {"not-instrument", false},
-    {"unwritable", false},   {"note", true},        {"waveform", true},
-    {"length", true},
+    {"converted", false}, {"unreadable", false}, {"not-instrument", false}, {"unwritable", false},
+    {"note", true},       {"waveform", true},    {"length", true},
 };
 static_assert(sizeof kOutcomes / sizeof kOutcomes[0] == kConversionStatusCount,
               "one outcome name for each ConversionStatus");
