@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
     // with EFBIG instead, and the run reports it as any failed write.
     signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+    // Likewise a message written into a closed pipe would kill it with status
+    // 141; ignored, the write fails with EPIPE and the run ends with its own
+    // status, as on every other build.
+    signal(SIGPIPE, SIG_IGN);
+#endif
     return run(argc, argv);
 }
 

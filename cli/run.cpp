@@ -36,10 +36,10 @@ int fail(const char* message) {
     return 1;
 }
 
-// "ERROR: --syntax takes dasm, acme, ... or kickass\n", every name of the
-// table.
+// "ERROR: --syntax=NAME takes dasm, acme, ... or kickass\n", every name of
+// the table; it shows the option's form too, for one given as two words.
 int fail_unknown_syntax() {
-    fputs("ERROR: --syntax takes ", stdout);
+    fputs("ERROR: --syntax=NAME takes ", stdout);
     write_syntax_names(stdout);
     return fail("\n");
 }

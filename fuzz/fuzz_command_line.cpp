@@ -36,11 +36,11 @@ static_assert(sizeof kAssemblerLines / sizeof kAssemblerLines[0] ==
               "the worked example's lines for each ByteDirective");
 const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
 
-// "ERROR: --syntax takes a, b or c\n" with every name of the table.
+// "ERROR: --syntax=NAME takes a, b or c\n" with every name of the table.
 char g_unknown_syntax[512];
 
 void make_unknown_syntax_message() {
-    std::string_view names_start = "ERROR: --syntax takes ";
+    std::string_view names_start = "ERROR: --syntax=NAME takes ";
     std::size_t used = 0;
     auto add = [&](std::string_view text) {
         FUZZ_CHECK(used + text.size() < sizeof g_unknown_syntax);

@@ -280,7 +280,7 @@ check_npm() {
       test "$(stat -c %s "$module")" -le "$max_wasm_bytes"
   done
   check "$name: the kelpwyn command is installed" test -x "$command"
-  cases "$name package, installed, under node" "$command"
+  cases "$name package, installed, under node" --utf8-names "$command"
   check "$name: the API converts once imported" node --input-type=module -e "
     import { convert } from '$package/index.js';
     import { readFileSync } from 'node:fs';

@@ -91,10 +91,13 @@ TEST(ConversionTest, DestinationModeAndFailure) {
 #ifdef __GLIBC__
 
 // A destination whose first `failures` writes fail with EIO and whose later
-// ones all succeed, as a device with a passing fault does.
+// ones all succeed, as a device with a passing fault does; with
+// `close_fails`, its close fails after a good flush, as a network file
+// system reports a write error there.
 struct FlakyDestination {
     int failures;
     Bytes written;
+    bool close_fails = false;
 };
 
 ssize_t write_flaky(void* cookie, const char* buffer, size_t size) {
@@ -108,11 +111,20 @@ ssize_t write_flaky(void* cookie, const char* buffer, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+int close_flaky(void* cookie) {
+    if (static_cast<FlakyDestination*>(cookie)->close_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
 // Renders a 125-byte effect as assembler source, about 500 characters, through
 // a 64-byte buffer, so that the writer's output reaches the device in pieces.
 bool convert_to_flaky(FlakyDestination& destination) {
     cookie_io_functions_t functions = {};
     functions.write = write_flaky;
+    functions.close = close_flaky;
     std::FILE* stream = fopencookie(&destination, "w", functions);
     static char buffer[64];
     setvbuf(stream, buffer, _IOFBF, sizeof buffer);
@@ -135,6 +147,13 @@ TEST(ConversionTest, WriteErrorThatClearsBeforeTheCloseIsAFailure) {
     EXPECT_TRUE(convert_to_flaky(sound));
     // Seven full lines of 77 characters, and 13 values on the last one.
     EXPECT_EQ(sound.written.size(), 7 * 77 + 13 + 13 * 4 - 1u);
+}
+
+// Every byte went out, and then the close failed: that is a failure too.
+TEST(ConversionTest, CloseThatFailsAfterAGoodFlushIsAFailure) {
+    FlakyDestination closing{0, {}, true};
+    EXPECT_FALSE(convert_to_flaky(closing));
+    EXPECT_EQ(closing.written.size(), 7 * 77 + 13 + 13 * 4 - 1u) << "every byte was written";
 }
 
 #endif

@@ -55,17 +55,27 @@ const typedArrayTag = Object.getOwnPropertyDescriptor(
   Symbol.toStringTag,
 ).get;
 const isUint8Array = (value) => typedArrayTag.call(value) === "Uint8Array";
+const typedArrayLength = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), "length").get;
 
-function isDetached(array) {
+/**
+ * Whether the array's bytes cannot be read: its buffer is detached, or it is
+ * a resizable buffer that has shrunk past the view. Either reads as a length
+ * of 0, and would pass for an empty file; copying from it is a TypeError,
+ * while an empty view that can be read copies without one.
+ */
+function isUnreadable(array) {
+  if (typedArrayLength.call(array) > 0) return false;
   try {
-    new Uint8Array(array.buffer, 0, 0);
+    new Uint8Array(0).set(array);
     return false;
-  } catch {
-    return true;
+  } catch (error) {
+    return error instanceof TypeError;
   }
 }
 
 let wasm = null;
+// Why the asynchronous load failed, where it did: every call then says so.
+let loadError = null;
 
 function useInstance(instance) {
   wasm = instance.exports;
@@ -92,7 +102,13 @@ export const ready = (() => {
     return Promise.resolve();
   } catch (error) {
     if (!(error instanceof RangeError)) throw error;
-    return WebAssembly.instantiate(bytes, {}).then(({ instance }) => useInstance(instance));
+    return WebAssembly.instantiate(bytes, {}).then(
+      ({ instance }) => useInstance(instance),
+      (failure) => {
+        loadError = failure;
+        throw failure;
+      },
+    );
   }
 })();
 
@@ -113,14 +129,17 @@ function copyOut(memory, address, size) {
  * same file: { status, outcome, message, output, effect, stop }.
  */
 export function convert(source, form = "assembler", options = {}) {
+  if (loadError !== null) throw loadError;
   if (wasm === null) {
     throw new Error("kelpwyn's module is still loading: await ready before calling convert");
   }
   if (!isUint8Array(source)) {
     throw new TypeError("source must be a Uint8Array holding the instrument file's bytes");
   }
-  if (isDetached(source)) {
-    throw new TypeError("source is a Uint8Array whose buffer is detached: it holds no bytes to read");
+  if (isUnreadable(source)) {
+    throw new TypeError(
+      "source is a Uint8Array whose buffer is detached, or has shrunk past the view: it holds no bytes to read",
+    );
   }
   const formIndex = typeof form === "string" ? forms.indexOf(form) : -1;
   if (formIndex < 0) throw new TypeError(FORM_ERROR);

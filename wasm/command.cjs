@@ -33,9 +33,21 @@ function attempt(call) {
   }
 }
 
+/**
+ * The file named by a path, as node decoded it from the command line. node
+ * decodes arguments as UTF-8 and puts U+FFFD where a byte is not: such a
+ * path names some other file, or none, so it is not opened, and the program
+ * reports the path as it reports one that cannot be opened or created.
+ */
+function openPath(address, writing) {
+  const name = cString(address);
+  if (name.includes("\uFFFD")) return -1;
+  return attempt(() => fs.openSync(name, writing ? "w" : "r"));
+}
+
 const imports = {
   kelpwyn: {
-    open: (pathAddress, writing) => attempt(() => fs.openSync(cString(pathAddress), writing ? "w" : "r")),
+    open: openPath,
     read: (descriptor, address, size) => attempt(() => fs.readSync(descriptor, bytes(), address, size, null)),
     write: (descriptor, address, size) => attempt(() => fs.writeSync(descriptor, bytes(), address, size)),
     close: (descriptor) => attempt(() => (fs.closeSync(descriptor), 0)),

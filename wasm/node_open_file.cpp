@@ -35,9 +35,22 @@ ssize_t read_host(void* cookie, char* buffer, size_t size) {
     return host_read(descriptor_of(cookie), buffer, static_cast<int>(size));
 }
 
-// A short count fails the stream as an error would: the rest never arrives.
+// The host may write part of a buffer (node's writeSync under a file-size
+// limit, or on a share that fails part way) and throw only on the next call;
+// handed up, a short count would pass for success, since the C library sets
+// no error for it. So the rest is written until it is all out, and a call
+// that moves nothing fails the stream.
 ssize_t write_host(void* cookie, const char* buffer, size_t size) {
-    return host_write(descriptor_of(cookie), buffer, static_cast<int>(size));
+    size_t written = 0;
+    while (written < size) {
+        const int moved =
+            host_write(descriptor_of(cookie), buffer + written, static_cast<int>(size - written));
+        if (moved <= 0) {
+            return -1;
+        }
+        written += static_cast<size_t>(moved);
+    }
+    return static_cast<ssize_t>(written);
 }
 
 int close_host(void* cookie) {

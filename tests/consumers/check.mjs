@@ -89,7 +89,7 @@ const leadHex = "080900df81a041a000";
 
 const apiEnvironment = (installed) => ({ ...process.env, KELPWYN_PACKAGE: installed, KELPWYN_NATIVE: native });
 const e2e = (launcher, command, ...options) =>
-  run("bash", [join(root, "tests/e2e/run_cases.sh"), ...options, "--exec-prefix", launcher.join(" "), command]);
+  run("bash", [join(root, "tests/e2e/run_cases.sh"), "--utf8-names", ...options, "--exec-prefix", launcher.join(" "), command]);
 
 // --- node lines, Deno and Bun ------------------------------------------------
 

@@ -113,7 +113,7 @@ def manual(text, syntaxes, message, path):
                   "lines (the default)" if i == 0 else "lines"]
     lines.append(".RE")
     text = between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
-    return replace_line(text, ".B ERROR: \\-\\-syntax ", f".B {roff(message.rstrip())}", path)
+    return replace_line(text, ".B ERROR: \\-\\-syntax", f".B {roff(message.rstrip())}", path)
 
 
 def package_readme(text, syntaxes, path):

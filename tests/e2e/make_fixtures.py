@@ -4,8 +4,8 @@
 usage: make_fixtures.py [FOLDER]   (default: fixtures/ beside this script)
 
 The layouts and helpers are those of examples/make_examples.py, which builds
-every revision. Every fixture has params 01 02 and pulse byte 0, so its
-stream starts 00 01 02. Every fixture also feeds the WebAssembly, effect-view
+every revision. Every fixture has params 01 02 and, but for full_tables.ins,
+pulse byte 0, so its stream starts 00 01 02. Every fixture also feeds the WebAssembly, effect-view
 and page tests, which convert every file here.
 """
 
@@ -19,12 +19,12 @@ from make_examples import END_ROW, later_revision, revision_1  # noqa: E402
 PARAMS = [0x01, 0x02, 0, 0, 0, 0, 0, 0, 0]
 
 
-def fixture(wave, magic=b"BRW2"):
+def fixture(wave, magic=b"BRW2", pulse=()):
     """An instrument of any revision: BRW! is revision 1, whose wave rows
     may be cut short by giving a row of one byte."""
     if magic == b"BRW!":
         return revision_1(PARAMS[0], PARAMS[1], 0, "fixture", wave=wave)
-    return later_revision(magic, PARAMS, "fixture", wave=wave, pulse=[], filt=[])
+    return later_revision(magic, PARAMS, "fixture", wave=wave, pulse=list(pulse), filt=[])
 
 
 FIXTURES = {
@@ -41,6 +41,14 @@ FIXTURES = {
     # Revision 1 with an odd wave block of 3 bytes: row 1 gets its waveform
     # and no note, so it fails as a bad note after row 0's A0 41.
     "odd_block_v1.ins": fixture([(0x41, 0xA0), (0x41,)], magic=b"BRW!"),
+    # A wave table and a pulse table of 255 rows each, so that the last byte
+    # that can change a result comes as late as it can: pulse row 0's right
+    # byte, at offset 31 + 2 * 255 + 255 = 796. Its $50 makes the pulse byte
+    # $85, the stream's first byte $58: 58 01 02 A0 41 A2 00.
+    "full_tables.ins": fixture(
+        [(0x41, 0xA0), (0x41, 0xA2), END_ROW] + [(0x41, 0xA0)] * 252,
+        pulse=[(0x08, 0x50)] + [(0x00, 0x00)] * 254,
+    ),
 }
 
 

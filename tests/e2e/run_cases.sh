@@ -13,6 +13,10 @@
 #                      expected text's "\n" becomes "\r\n"
 #   --without FEATURE  the platform lacks FEATURE (repeatable); the cases
 #                      that need it are skipped, and the summary says why
+#   --utf8-names       EXE takes its arguments as UTF-8 text, as node
+#                      decodes them (the npm command): the cases that need
+#                      byte-names are skipped and those that need utf8-names
+#                      run, where otherwise it is the other way round
 #   --scratch DIR      lay the case folders in DIR and keep those of failed
 #                      cases there (default: a new temporary folder, removed
 #                      afterwards)
@@ -24,6 +28,7 @@ root=$(cd "$here/../.." && pwd)
 . "$root/tests/lib/report.sh"
 
 prefix=()
+utf8_names=0
 crlf=0
 without=" "
 scratch=
@@ -34,6 +39,7 @@ while [ $# -gt 1 ]; do
     --exec-prefix) read -r -a prefix <<<"$2"; shift 2 ;;
     --crlf) crlf=1; shift ;;
     --without) without+="$2 "; shift 2 ;;
+    --utf8-names) utf8_names=1; shift ;;
     --scratch) scratch=$2; keep_failures=1; shift 2 ;;
     --only) only=$2; shift 2 ;;
     *) break ;;
@@ -57,6 +63,7 @@ fi
 if [ ${#prefix[@]} -gt 0 ] && [[ "${prefix[0]}" == */* ]] && [ -e "${prefix[0]}" ]; then
   prefix[0]=$(realpath "${prefix[0]}")
 fi
+if [ "$utf8_names" -eq 1 ]; then without+="byte-names "; else without+="utf8-names "; fi
 [ -c /dev/full ] || without+="dev-full "
 command -v prlimit >/dev/null || without+="file-size-limit "
 
@@ -99,6 +106,7 @@ reset_case() {
   case_dirs=()
   case_full_dirs=()
   case_file_size_limit=
+  case_stdout_closed=0
   case_args=()
   case_status=
   case_dests=()     # NAME
@@ -195,7 +203,14 @@ run_case() {
   for name in "${case_files[@]}"; do cp "$case_dir/laid/$name" "$work/$name"; done
 
   local status
-  if [ -z "$case_file_size_limit" ]; then
+  if [ "$case_stdout_closed" -eq 1 ]; then
+    # Standard output is a pipe whose reading end is already closed, so that
+    # the first write to it fails at once (or raises SIGPIPE), every time.
+    (cd "$work" && timeout 300 perl -e 'pipe(my $r, my $w) or die "pipe: $!";
+      close $r; open(STDOUT, ">&", $w) or die "dup: $!"; close $w; exec @ARGV or die "exec: $!"' \
+      -- "${prefix[@]}" "$exe" "${case_args[@]}" </dev/null 2>"$case_dir/stderr")
+    status=$?
+  elif [ -z "$case_file_size_limit" ]; then
     (cd "$work" && timeout 300 "${prefix[@]}" "$exe" "${case_args[@]}" \
       </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr")
     status=$?
@@ -215,7 +230,7 @@ run_case() {
 
   local problems=() details=() i
   [ "$status" = "$case_status" ] || problems+=("exit status $status, expected $case_status")
-  if ! cmp -s "$case_dir/stdout" "$case_dir/stdout.expected"; then
+  if [ "$case_stdout_closed" -eq 0 ] && ! cmp -s "$case_dir/stdout" "$case_dir/stdout.expected"; then
     problems+=("standard output differs")
     details+=("$(difference "standard output" "$case_dir/stdout.expected" "$case_dir/stdout")")
   fi
@@ -294,7 +309,13 @@ take() {
       for word in "${words[@]}"; do case_args+=("$(decode "$word")"); done
       ;;
     status) case_status=$rest ;;
-    stdout) content_of "${rest%% *}" "${rest#* }" >"$case_dir/stdout.expected" ;;
+    stdout)
+      if [ "$rest" = closed ]; then
+        case_stdout_closed=1
+      else
+        content_of "${rest%% *}" "${rest#* }" >"$case_dir/stdout.expected"
+      fi
+      ;;
     dest)
       name=$(decode "${rest%% *}")
       rest=${rest#* }

@@ -14,6 +14,7 @@ import process from "node:process";
 import { pathToFileURL } from "node:url";
 import { readFileSync } from "node:fs";
 import vm from "node:vm";
+import { Buffer } from "node:buffer";
 import {
   FORM_OPTIONS,
   commandSyntaxes,
@@ -154,6 +155,46 @@ check("ready has settled already: loading is synchronous here", async () => {
   assert.ok(settled);
 });
 
+/**
+ * A fresh instance of the ES module, loaded while WebAssembly.Module throws
+ * RangeError, as engines that compile only asynchronously do for a module of
+ * this size; instantiate, when given, stands in for WebAssembly.instantiate.
+ */
+async function loadedAsynchronously(tag, instantiate) {
+  const { Module } = WebAssembly;
+  const original = WebAssembly.instantiate;
+  WebAssembly.Module = function () {
+    throw new RangeError("WebAssembly.Module is disallowed on the main thread, if the buffer size is larger than 4KB");
+  };
+  if (instantiate) WebAssembly.instantiate = instantiate;
+  try {
+    return await import(`${pathToFileURL(join(packageDir, "index.js")).href}?${tag}`);
+  } finally {
+    WebAssembly.Module = Module;
+    WebAssembly.instantiate = original;
+  }
+}
+
+// A module instance of its own needs a query in its URL, which only node's
+// loader is sure to take; Deno and Bun run the rest.
+const nodeItself = process.versions.deno === undefined && process.versions.bun === undefined;
+
+if (nodeItself) {
+  check("where the engine compiles only asynchronously, convert waits for ready, then converts", async () => {
+    const late = await loadedAsynchronously("asynchronous");
+    assert.throws(() => late.convert(files["lead.ins"]), { name: "Error", message: /still loading: await ready/ });
+    await late.ready;
+    for (const form of FORMS) assert.deepEqual(late.convert(files["lead.ins"], form), convert(files["lead.ins"], form), form);
+  });
+
+  check("an asynchronous load that fails: ready rejects, and every convert throws that load's error", async () => {
+    const failure = new Error("the engine refused the module");
+    const failed = await loadedAsynchronously("failed", () => Promise.reject(failure));
+    await assert.rejects(failed.ready, (error) => error === failure);
+    for (let i = 0; i < 2; i++) assert.throws(() => failed.convert(files["lead.ins"]), (error) => error === failure);
+  });
+}
+
 check("a wrong source, form, options or syntax is the API's own TypeError", () => {
   const lead = files["lead.ins"];
   for (const source of [undefined, null, "BRW2", [66, 82, 87, 50], new ArrayBuffer(8), new Uint16Array(4), new Uint8ClampedArray(4)]) {
@@ -179,10 +220,18 @@ check("a wrong source, form, options or syntax is the API's own TypeError", () =
   }
 });
 
-check("a detached buffer is a TypeError that names source", () => {
+check("a detached buffer, or a resizable one shrunk past the view, is a TypeError that names source", () => {
   const source = new Uint8Array(files["lead.ins"]);
   structuredClone(source.buffer, { transfer: [source.buffer] });
   assert.throws(() => convert(source), { name: "TypeError", message: /^source is a Uint8Array whose buffer is detached/ });
+  const lead = files["lead.ins"];
+  const buffer = new ArrayBuffer(lead.length + 8, { maxByteLength: 4096 });
+  const view = new Uint8Array(buffer, 8, lead.length);
+  view.set(lead);
+  assert.deepEqual(convert(view), convert(lead), "in bounds, it is read");
+  buffer.resize(4);
+  assert.throws(() => convert(view), { name: "TypeError", message: /^source is a Uint8Array whose buffer .*shrunk past the view/ });
+  assert.equal(convert(new Uint8Array(buffer, 0, 0)).outcome, "not-instrument", "an empty view that fits is an empty file");
 });
 
 check("a Uint8Array of another realm, and a Buffer, are taken", () => {
@@ -222,13 +271,17 @@ check("a source longer than the reader reads gives the result of its first bytes
   assert.deepEqual(convert(huge, "assembler"), convert(files["long_arpeggio.ins"], "assembler"));
 });
 
-check("a thousand calls in a row give a thousand identical results", () => {
+check("100,000 calls in a row give identical results", () => {
+  // The module's memory cannot grow, so a buffer that each call leaks makes a
+  // later call's result wrong, within a few thousand calls.
   const first = convert(files["long_arpeggio.ins"], "hexlist");
   const failed = convert(files["bad_note.ins"], "assembler", { syntax: "acme" });
-  for (let i = 0; i < 1000; i++) {
-    assert.deepEqual(convert(files["long_arpeggio.ins"], "hexlist"), first);
-    assert.deepEqual(convert(files["bad_note.ins"], "assembler", { syntax: "acme" }), failed);
+  const same = (a, b) => a.status === b.status && a.outcome === b.outcome && Buffer.compare(a.output, b.output) === 0 && Buffer.compare(a.effect, b.effect) === 0;
+  for (let i = 0; i < 50000; i++) {
+    if (!same(convert(files["long_arpeggio.ins"], "hexlist"), first)) assert.fail(`call ${2 * i + 1} differs`);
+    if (!same(convert(files["bad_note.ins"], "assembler", { syntax: "acme" }), failed)) assert.fail(`call ${2 * i + 2} differs`);
   }
+  assert.deepEqual(convert(files["long_arpeggio.ins"], "hexlist"), first);
 });
 
 check("the CommonJS entry gives what the ES module gives", () => {

@@ -293,6 +293,40 @@ test("picking the same file again converts what it holds now", async () => {
   assert.equal(await outcome(), "row 2: waveform $82 is above $81");
 });
 
+test("a pick overtaken by a newer one is dropped, however long its read takes", async () => {
+  await openWithFiles([]);
+  // Reads are held back while the page's slowReads is set: the first pick's
+  // ends long after the second pick's.
+  await page.evaluate(() => {
+    const arrayBuffer = Blob.prototype.arrayBuffer;
+    window.slowReads = true;
+    window.readsStarted = 0;
+    Blob.prototype.arrayBuffer = function () {
+      window.readsStarted++;
+      const read = arrayBuffer.call(this);
+      return window.slowReads ? read.then((bytes) => new Promise((resolve) => setTimeout(() => resolve(bytes), 1500))) : read;
+    };
+  });
+  const input = await page.$("#files");
+  await input.uploadFile(sourcePath("examples/lead.ins"));
+  await page.waitForFunction(() => window.readsStarted === 1);
+  await page.evaluate(() => (window.slowReads = false));
+  await input.uploadFile(sourcePath("examples/harsh_noise.ins"));
+  await page.waitForFunction(() => document.querySelector("#summary-text").textContent.startsWith("1 file:"));
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  assert.deepEqual((await shown()).map((r) => r.name), ["harsh_noise.ins"]);
+});
+
+test("an upper-case .INS name loses its extension in the download's name", async () => {
+  const file = join(scratch, "LEAD.INS");
+  copyFileSync(sourcePath("examples/lead.ins"), file);
+  await openWithFiles([file]);
+  await openAll();
+  assert.equal((await shown())[0].download, "LEAD.s");
+  await chooseForm("hexlist");
+  assert.equal((await shown())[0].download, "LEAD.h");
+});
+
 test("the latest pick wins over a slower one, and a large file is read only as far as it can matter", async () => {
   // 200 MB that starts as long_arpeggio.ins, sparse on disk.
   const big = join(scratch, "big.ins");

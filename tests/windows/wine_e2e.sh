@@ -46,5 +46,7 @@ fi
 "$wineserver" -w
 "$wineserver" -p
 
-# Windows has no file-size limit to run a program under.
-"$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf --without file-size-limit "$@" "$windows_exe"
+# Windows has no file-size limit to run a program under, and its names are
+# UTF-16 text, which Wine makes of the bytes that the cases give it.
+"$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf --without file-size-limit \
+  --without byte-names "$@" "$windows_exe"
