@@ -15,9 +15,9 @@
 #                     under Wine
 #   deb               lintian with no error or warning, and no hardening
 #                     feature missing (lintian's information); installed system-wide
-#                     with dpkg -i, the cases against /usr/bin/kelpwyn, the
-#                     manual page found; then removed with dpkg -r (also when
-#                     the script stops early). A kelpwyn package that was
+#                     with apt-get install, waiting for the package lock, the
+#                     cases against /usr/bin/kelpwyn, the manual page found;
+#                     then purged (also when the script stops early). A kelpwyn package that was
 #                     installed before is refused, not replaced.
 #   npm               at most 64 KiB, each .wasm at most 32 KiB; installed
 #                     with npm install -g into an empty prefix, the cases
@@ -32,7 +32,7 @@
 #                     from OUTDIR)
 # A failed step is reported and the next one runs; the summary comes last.
 #
-# Needs: root (the chroot, dpkg -i, the full-disk cases' tmpfs); the Debian
+# Needs: root (the chroot, apt-get install, the full-disk cases' tmpfs); the Debian
 # packages of the chosen platforms' `packages` lines, and for static-musl and
 # npm the 6502 assemblers of tests/assemblers/assemblers.txt (`bash .ci/run
 # release` installs all of them); node with npm. web needs the release's
@@ -63,7 +63,12 @@ max_page_bytes=$((256 * 1024))
 
 work=$(mktemp -d)
 installed_here=0
-trap '[ "$installed_here" -eq 1 ] && dpkg -r kelpwyn >/dev/null 2>&1; rm -rf "$work"' EXIT
+# apt_get ARGUMENT...: apt-get, non-interactive and quiet, waiting for the
+# package lock where another package tool holds it.
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@" >/dev/null 2>&1
+}
+trap '[ "$installed_here" -eq 1 ] && apt_get purge kelpwyn; rm -rf "$work"' EXIT
 
 check "SHA256SUMS matches every artifact" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
 for name in "${chosen[@]}"; do
@@ -139,6 +144,14 @@ holds() {
   listed=$(cd "$folder/.." && find . -mindepth 1 -type f | sed 's|^\./||' | sort)
   check "$(basename "$folder"): the archive holds it alone, with $*" test "$listed" = "$expected" -a \
     "$(ls "$folder/..")" = "$(basename "$folder")"
+  # Every link of its README reaches a file that the archive holds.
+  local target missing=
+  for target in $(grep -o '](\([^)]*\))' "$folder/README.md" | sed 's/^](//; s/)$//; s/#.*//'); do
+    case $target in *://*) continue ;; esac
+    [ -e "$folder/$target" ] || missing+=" $target"
+  done
+  check "$(basename "$folder"): its README links only to what it holds${missing:+ (not:$missing)}" \
+    test -z "$missing"
 }
 
 # machine NAME PROGRAM: the file is a program of the platform's kind, so
@@ -221,12 +234,15 @@ check_deb() {
   check "$name: the package depends on libc6 alone" \
     grep -qxE 'libc6( \(>= [0-9.]+\))?' <<<"$(dpkg-deb -f "$deb" Depends)"
   if dpkg-query -W kelpwyn >/dev/null 2>&1; then
-    fail "$name: a kelpwyn package is installed already; remove it (dpkg -r kelpwyn) to check this one"
+    fail "$name: a kelpwyn package is installed already; remove it (apt-get remove kelpwyn) to check this one"
     return
   fi
-  echo "-- installing $(basename "$deb") system-wide (dpkg -i); it is removed afterwards"
-  if ! dpkg -i "$deb" >/dev/null; then
-    fail "$name: dpkg -i $deb"
+  echo "-- installing $(basename "$deb") system-wide (apt-get install); it is removed afterwards"
+  # apt-get waits for the package lock that another package tool holds, as
+  # .ci/run's installs do; a bare dpkg -i would fail at once.
+  if ! apt_get install --no-install-recommends "$deb" >"$work/apt.log" 2>&1; then
+    sed 's/^/   /' "$work/apt.log"
+    fail "$name: apt-get install $deb"
     return
   fi
   installed_here=1
@@ -237,7 +253,7 @@ check_deb() {
   cases "$name package, installed" /usr/bin/kelpwyn
   check "$name: man finds the page where the package put it" \
     test "$(man -w kelpwyn 2>/dev/null)" = /usr/share/man/man1/kelpwyn.1.gz
-  check "$name: the package removes cleanly (dpkg -r)" bash -c 'dpkg -r kelpwyn >/dev/null 2>&1'
+  check "$name: the package removes cleanly (apt-get purge)" apt_get purge kelpwyn
   installed_here=0
   check "$name: nothing of it is left" test ! -e /usr/bin/kelpwyn -a ! -e /usr/share/doc/kelpwyn
 }

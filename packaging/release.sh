@@ -63,12 +63,23 @@ manual="$work/kelpwyn.1"
 sed "1s/^\(\.TH KELPWYN 1\) [0-9-]*/\1 $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)/" \
   "$src/doc/kelpwyn.1" >"$manual"
 
+# The README as an archive carries it: a link to a file of the source tree
+# that the archive does not hold keeps its words and says where the file is,
+# and the page's picture, which it does not hold either, is left out.
+archive_readme() {
+  perl -ne '
+    next if /^!\[[^\]]*\]\((?!LICENSE\))[^)]*\)\s*$/;
+    s{\[([^\]]+)\]\((?![a-z]+://|LICENSE\))([^)#]+)\)}{$1 (in kelpwyn'"'"'s source)}g;
+    print' "$src/README.md"
+}
+
 # stage FOLDER EXECUTABLE STRIP: the program, README.md, LICENSE, kelpwyn.1.
 stage() {
   local folder=$work/stage/$1
   mkdir -p "$folder"
   "$3" -o "$folder/$(basename "$2")" "$2"
-  cp "$src/README.md" "$src/LICENSE" "$manual" "$folder/"
+  archive_readme >"$folder/README.md"
+  cp "$src/LICENSE" "$manual" "$folder/"
 }
 
 tarball() {
@@ -110,7 +121,8 @@ release_windows_zip() {
   # Plain text has no type faces to carry meaning and reads badly hyphenated:
   # the page says everything in words, and HY=0 turns hyphenation off.
   groff -t -man -Tascii -P -cbou -rHY=0 "$manual" >"$work/kelpwyn.txt"
-  for file in "$src/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
+  archive_readme >"$work/README.md"
+  for file in "$work/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
     sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
   done
   normalise "$folder"

@@ -275,6 +275,7 @@ run_case() {
 
 # take KEYWORD REST: one line of the table.
 declare -A lead_forms
+size_limits=()
 take() {
   local keyword=$1 rest=$2 name kind index word words
   case $keyword in
@@ -329,6 +330,39 @@ take() {
       fi
       ;;
     lead) lead_forms[${rest%% *}]=${rest#* } ;;
+    limits) read -r -a size_limits <<<"$rest" ;;
+    limited)
+      # A case for each size of the limits line: EXAMPLE converted with
+      # OPTION ("-" for none) under that file-size limit. A limit below the
+      # output's size leaves its first bytes and the write message; any
+      # other, the whole output and success.
+      local example=${rest%% *} option kind_value limit whole size
+      rest=${rest#* }
+      option=${rest%% *}
+      kind_value=${rest#* }
+      [ "$option" != - ] || option=
+      [ ${#size_limits[@]} -gt 0 ] || table_error "limited before a limits line"
+      whole=$scratch/limited-$line_number
+      content_of "${kind_value%% *}" "${kind_value#* }" >"$whole"
+      size=$(stat -c %s "$whole")
+      for limit in "${size_limits[@]}"; do
+        take case "$example ${option:-(no option)} under a file-size limit of $limit bytes ($size to write)"
+        take file-size-limit "$limit"
+        take file "in.ins example $example"
+        take args "in.ins out $option"
+        if [ "$limit" -lt "$size" ]; then
+          take status 1
+          take stdout 'text "ERROR: Can'"'"'t write to output file.\n"'
+          local index=${#case_dests[@]}
+          case_dests+=(out)
+          case_dest_kind+=(present)
+          head -c "$limit" "$whole" >"$case_dir/expected/$index"
+        else
+          take status 0
+          take dest "out $kind_value"
+        fi
+      done
+      ;;
     form)
       # A whole case in one row: FORM OPTION... [# NOTE].
       local form=${rest%% *} options note=
