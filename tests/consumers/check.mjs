@@ -151,6 +151,31 @@ for (const flavour of ["module", "commonjs", "bundler"]) {
   });
 }
 
+// A strict project (strict, exactOptionalPropertyTypes, noUncheckedIndexedAccess,
+// verbatimModuleSyntax, the DOM's lib) under every TypeScript of the lockfile:
+// a result narrowed by its status, its bytes given to Blob, Response and
+// crypto.subtle.digest.
+const typescripts = { "5.6": "typescript56", "5.9": "typescript", 7: "typescript7" };
+let strictFolder;
+await step("TypeScript, strict: npm install of the tarball", () => {
+  strictFolder = project("ts-strict", 22, "module");
+  cpSync(join(here, "apps", "typescript"), join(strictFolder, "src"), { recursive: true });
+});
+for (const [version, name] of strictFolder === undefined ? [] : Object.entries(typescripts)) {
+  await step(`TypeScript ${version}, strict: the types check and the emitted program runs`, () => {
+    const compiler = join(tools, name, "bin", "tsc");
+    const said = spawnSync(nodeOf(22), [compiler, "--version"], { encoding: "utf8" }).stdout.trim();
+    if (!said.startsWith(`Version ${version}`)) return `${name} says ${said}`;
+    rmSync(join(strictFolder, "src", "strict", "out"), { recursive: true, force: true });
+    const problem = run(nodeOf(22), [compiler, "-p", join(strictFolder, "src", "strict")]);
+    if (problem !== null) return problem;
+    const converted = spawnSync(nodeOf(22), [join(strictFolder, "src", "strict", "out", "strict.js"), lead, "acme"], { encoding: "utf8" });
+    const failed = spawnSync(nodeOf(22), [join(strictFolder, "src", "strict", "out", "strict.js"), join(root, "examples", "harsh_noise.ins")], { encoding: "utf8" });
+    const printed = `${converted.stdout}${converted.stderr}${failed.stdout}${failed.stderr}`;
+    return printed === "converted 49 49 32\nwaveform waveform 40\n" ? null : `it printed ${printed}`;
+  });
+}
+
 // --- bundles -------------------------------------------------------------------
 
 const esbuild = join(tools, "esbuild", "bin", "esbuild");

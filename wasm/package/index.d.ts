@@ -9,9 +9,16 @@ export type OutputForm = "assembler" | "hexlist" | "binary";
 export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
 
 export interface ConvertOptions {
-  /** The assembler form's directive; the other forms do not change. Default "dasm". */
-  syntax?: AssemblerSyntax;
+  /** The assembler form's directive; the other forms do not change. Default (or undefined): "dasm". */
+  syntax?: AssemblerSyntax | undefined;
 }
+
+/**
+ * Bytes in a plain ArrayBuffer of their own, as Uint8Array's slice gives them: Uint8Array<ArrayBuffer>
+ * where TypeScript's Uint8Array is generic (5.7 and later), so that new Blob([bytes]),
+ * new Response(bytes) and crypto.subtle.digest(..., bytes) take them, and Uint8Array before.
+ */
+export type OwnBytes = ReturnType<Uint8Array["slice"]>;
 
 /**
  * What happened, for code to decide on (the message is for people): "converted"; "unreadable"
@@ -29,25 +36,39 @@ export type ConversionOutcome =
   | "length";
 
 /** What one conversion gives: what the command would give for the same file. */
-export interface ConversionResult {
-  /** The command's exit status: 0 on success, 1 on any failure. */
-  status: 0 | 1;
-  /** What happened: "converted" exactly when status is 0. */
-  outcome: ConversionOutcome;
-  /** Exactly what the command would print: "" on success, else the message and its "\n". */
+export type ConversionResult = ConversionSuccess | ConversionFailure;
+
+/** A conversion that succeeded; status 0 tells it from a ConversionFailure. */
+export interface ConversionSuccess {
+  /** The command's exit status. */
+  status: 0;
+  outcome: "converted";
+  /** The command prints nothing on success. */
+  message: "";
+  /** Exactly what the command would leave in its destination (text with "\n" line ends). */
+  output: OwnBytes;
+  /** The effect stream's own bytes, whatever the form (what -b would write). */
+  effect: OwnBytes;
+  stop: null;
+}
+
+/** A conversion that failed; status 1 tells it from a ConversionSuccess. */
+export interface ConversionFailure {
+  /** The command's exit status. */
+  status: 1;
+  /** What happened, for code to decide on. */
+  outcome: Exclude<ConversionOutcome, "converted">;
+  /** Exactly what the command would print: the message and its "\n". */
   message: string;
   /**
-   * Exactly what the command would leave in its destination (text with "\n" line ends),
-   * including the partial stream after a note, waveform or length error; null where the
-   * command creates no destination (a file that is not an instrument).
+   * Exactly what the command would leave in its destination, the partial stream after a note,
+   * waveform or length error included; null where the command creates no destination (a file
+   * that is not an instrument, or cannot be read).
    */
-  output: Uint8Array | null;
-  /**
-   * The effect stream's own bytes, whatever the form (what -b would write): the partial
-   * stream after a failure included; null where the command creates no destination.
-   */
-  effect: Uint8Array | null;
-  /** Why the effect stopped short: null after a success and for a file that is not an instrument. */
+  output: OwnBytes | null;
+  /** The effect stream's own bytes as far as they went; null where output is. */
+  effect: OwnBytes | null;
+  /** Why the effect stopped short: null for a file that is not an instrument or cannot be read. */
   stop: ConversionStop | null;
 }
 
@@ -86,10 +107,11 @@ export const ready: Promise<void>;
 
 /**
  * Converts one instrument file's bytes into sound-effect data.
- * @throws TypeError when source is not a Uint8Array (of any realm) or its buffer is detached,
- *   form is not an OutputForm, options is not an object, or options.syntax is not an
- *   AssemblerSyntax.
- * @throws Error when called before ready has settled, on an engine that compiles asynchronously.
+ * @throws TypeError when source is not a Uint8Array (of any realm), or its buffer is detached
+ *   or has shrunk past it, form is not an OutputForm, options is not an object, or
+ *   options.syntax is not an AssemblerSyntax.
+ * @throws Error when called before ready has settled, on an engine that compiles asynchronously;
+ *   after that load failed, its error.
  */
 export function convert(
   source: Uint8Array,

@@ -1,0 +1,21 @@
+// What a strict project does with a result: narrows it by status, with no
+// "!", and hands its bytes to the web platform's own APIs, which take only
+// bytes in a plain ArrayBuffer. Compiled under every TypeScript of the
+// consumers' lockfile.
+import { readFileSync } from "node:fs";
+import { convert, syntaxes, type AssemblerSyntax, type ConversionResult, type OwnBytes } from "kelpwyn";
+
+// Undefined is the default, as the API takes it.
+const maybe: AssemblerSyntax | undefined = syntaxes.find((name) => name === process.argv[3]);
+const result: ConversionResult = convert(new Uint8Array(readFileSync(process.argv[2] ?? "")), "assembler", { syntax: maybe });
+if (result.status === 0) {
+  const output: OwnBytes = result.output;
+  const blob = new Blob([output]);
+  const response = new Response(result.output);
+  const digest = await crypto.subtle.digest("SHA-256", result.effect);
+  const text = await response.text();
+  console.log(`${result.outcome} ${blob.size} ${text.length} ${new Uint8Array(digest).length}`);
+} else {
+  const stop = result.stop === null ? "none" : result.stop.reason;
+  console.log(`${result.outcome} ${stop} ${result.output?.length ?? 0}`);
+}
