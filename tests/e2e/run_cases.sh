@@ -77,6 +77,12 @@ else
   scratch=$(realpath "$scratch")
 fi
 
+# A failing disk is a FUSE folder of failing_fs.py (Debian: python3-fusepy),
+# which only root mounts here.
+if ! { [ -c /dev/fuse ] && [ "$(id -u)" -eq 0 ] && /usr/bin/python3 -c "import fusepy" 2>/dev/null; }; then
+  without+="failing-disk "
+fi
+
 # A full disk is a tiny tmpfs, filled up: only root can mount one.
 mkdir -p "$scratch/probe"
 if mount -t tmpfs -o size=16k kelpwyn-probe "$scratch/probe" 2>/dev/null; then
@@ -105,6 +111,7 @@ reset_case() {
   case_files=()     # NAME, then its content in $case_dir/laid/NAME
   case_dirs=()
   case_full_dirs=()
+  case_failing_dirs=() # NAME:BYTES
   case_file_size_limit=
   case_stdout_closed=0
   case_args=()
@@ -201,6 +208,23 @@ run_case() {
     expected_entries+=("$name" "$name/filler")
   done
   for name in "${case_files[@]}"; do cp "$case_dir/laid/$name" "$work/$name"; done
+  local failing mounted=() servers=() backing bytes i
+  for failing in "${case_failing_dirs[@]}"; do
+    name=${failing%:*}
+    bytes=${failing##*:}
+    backing=$case_dir/backing-${#mounted[@]}
+    mkdir -p "$work/$name" "$backing"
+    /usr/bin/python3 "$here/failing_fs.py" "$backing" "$work/$name" "$bytes" 2>>"$case_dir/fs.log" &
+    servers+=($!)
+    mounted+=("$work/$name")
+    local waited=0
+    until grep -qF " $work/$name fuse" /proc/mounts; do
+      [ "$waited" -lt 100 ] || table_error "cannot mount a failing folder at $name: $(cat "$case_dir/fs.log")"
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+    expected_entries+=("$name")
+  done
 
   local status
   if [ "$case_stdout_closed" -eq 1 ]; then
@@ -222,6 +246,12 @@ run_case() {
       exit "${PIPESTATUS[0]}")
     status=$?
   fi
+  for name in "${mounted[@]}"; do umount "$name"; done
+  for name in "${servers[@]}"; do wait "$name"; done
+  for i in "${!case_failing_dirs[@]}"; do
+    # What reached the folder is what its backing folder holds.
+    cp -a "$case_dir/backing-$i/." "$work/${case_failing_dirs[$i]%:*}/"
+  done
   for name in "${case_full_dirs[@]}"; do
     # Keep what the program left there for the checks below.
     cp -a "$work/$name" "$work/$name.kept" && umount "$work/$name" &&
@@ -291,6 +321,10 @@ take() {
       case_full_dirs+=("$(decode "$rest")")
       case_needs+=(full-disk)
       ;;
+    failing-dir)
+      case_failing_dirs+=("$(decode "${rest%% *}"):${rest#* }")
+      case_needs+=(failing-disk)
+      ;;
     file-size-limit)
       case_file_size_limit=$rest
       case_needs+=(file-size-limit)
@@ -332,11 +366,12 @@ take() {
     lead) lead_forms[${rest%% *}]=${rest#* } ;;
     limits) read -r -a size_limits <<<"$rest" ;;
     limited)
-      # A case for each size of the limits line: EXAMPLE converted with
-      # OPTION ("-" for none) under that file-size limit. A limit below the
-      # output's size leaves its first bytes and the write message; any
-      # other, the whole output and success.
-      local example=${rest%% *} option kind_value limit whole size
+      # Two cases for each size of the limits line: EXAMPLE converted with
+      # OPTION ("-" for none) under that file-size limit, and into a folder
+      # on a disk that fails past that size. A limit below the output's size
+      # leaves its first bytes and the write message; any other, the whole
+      # output and success.
+      local example=${rest%% *} option kind_value limit whole size how out
       rest=${rest#* }
       option=${rest%% *}
       kind_value=${rest#* }
@@ -346,21 +381,30 @@ take() {
       content_of "${kind_value%% *}" "${kind_value#* }" >"$whole"
       size=$(stat -c %s "$whole")
       for limit in "${size_limits[@]}"; do
-        take case "$example ${option:-(no option)} under a file-size limit of $limit bytes ($size to write)"
-        take file-size-limit "$limit"
-        take file "in.ins example $example"
-        take args "in.ins out $option"
-        if [ "$limit" -lt "$size" ]; then
-          take status 1
-          take stdout 'text "ERROR: Can'"'"'t write to output file.\n"'
-          local index=${#case_dests[@]}
-          case_dests+=(out)
-          case_dest_kind+=(present)
-          head -c "$limit" "$whole" >"$case_dir/expected/$index"
-        else
-          take status 0
-          take dest "out $kind_value"
-        fi
+        for how in file-size-limit failing-dir; do
+          if [ "$how" = file-size-limit ]; then
+            take case "$example ${option:-(no option)} under a file-size limit of $limit bytes ($size to write)"
+            take file-size-limit "$limit"
+            out=out
+          else
+            take case "$example ${option:-(no option)} on a disk that fails past $limit bytes ($size to write)"
+            take failing-dir "disk $limit"
+            out=disk/out
+          fi
+          take file "in.ins example $example"
+          take args "in.ins $out $option"
+          if [ "$limit" -lt "$size" ]; then
+            take status 1
+            take stdout 'text "ERROR: Can'"'"'t write to output file.\n"'
+            local index=${#case_dests[@]}
+            case_dests+=("$out")
+            case_dest_kind+=(present)
+            head -c "$limit" "$whole" >"$case_dir/expected/$index"
+          else
+            take status 0
+            take dest "$out $kind_value"
+          fi
+        done
       done
       ;;
     form)
