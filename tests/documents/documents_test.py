@@ -132,7 +132,9 @@ def declarations(text, syntaxes, path):
 
 
 def page(text, syntaxes, path):
-    said = "; ".join(f"{words([s.name for s in run])} <code>{run[0].directive}</code>" for run in groups(syntaxes))
+    said = "; ".join(
+        f"{words([s.name for s in run])} {'writes' if len(run) == 1 else 'write'} <code>{run[0].directive}</code>"
+        for run in groups(syntaxes))
     return replace_line(text, '<span id="syntax-hint">', f'<span id="syntax-hint">{said}</span></p>', path)
 
 
