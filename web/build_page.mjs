@@ -6,7 +6,7 @@
 //   PACKAGE_DIR  the npm package folder of a WebAssembly build, which
 //                holds the API's browser entry, index.js
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { stripExports } from "../wasm/build_api.mjs";
 
@@ -19,13 +19,23 @@ const here = fileURLToPath(new URL(".", import.meta.url));
 const read = (path) => readFileSync(path, "utf8");
 
 // The package's browser entry (index.js, its module inside as base64) and
-// the page's own modules, in the order they depend on each other, joined
-// into one classic script: their imports are of each other only.
-const modules = [
-  [join(packageDir, "index.js"), "index.js"],
-  [join(here, "effect_view.js"), "effect_view.js"],
-  [join(here, "page.js"), "page.js"],
-].map(([path, name]) => stripExports(read(path), name));
+// the page's own modules, each after those it imports, joined into one
+// classic script: their imports are of each other only. The modules are
+// found from page.js's imports, so a new one needs no list here.
+const importsOf = (text) => [...text.matchAll(/^import .* from "(\.{1,2}\/[^"]+)";$/gm)].map(([, path]) => path);
+const ordered = [];
+const visiting = new Set();
+const visit = (path) => {
+  if (ordered.includes(path)) return;
+  if (visiting.has(path)) throw new Error(`${path} imports itself through another module`);
+  visiting.add(path);
+  for (const imported of importsOf(read(path))) {
+    visit(imported === "../wasm/api.js" ? join(packageDir, "index.js") : join(dirname(path), imported));
+  }
+  ordered.push(path);
+};
+visit(join(here, "page.js"));
+const modules = ordered.map((path) => stripExports(read(path), basename(path)));
 // One scope holds them all: a name declared twice would quietly stand for
 // the later one.
 const declared = new Map();

@@ -1,0 +1,149 @@
+// A file's view: the line on what it gave, and, once it is opened, the
+// command's message or text, Copy, the download of exactly the command's
+// destination bytes, and what the effect holds (its header, its plot and its
+// steps). Every byte and message comes from convert()'s result.
+import { maxEffectBytes } from "../wasm/api.js";
+import { HIGHEST_WAVEFORM, LOWEST_NOTE, decodeEffect, hexByte, noteName } from "./effect_view.js";
+import { plotView } from "./effect_plot.js";
+import { HIDDEN_CHARACTERS } from "./output_names.js";
+
+const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
+
+export function element(tag, attributes = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
+  node.append(...children);
+  return node;
+}
+
+/** A name as it is, with what cannot be seen shown as a visible mark such as ⟨U+202E⟩. */
+export function shownName(name) {
+  return name.replace(HIDDEN_CHARACTERS, (c) => `⟨U+${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}⟩`);
+}
+
+/** The name element of a file: isolated, so that its direction cannot leak into the text around it. */
+export function nameView(name) {
+  return element("bdi", { class: "name" }, shownName(name));
+}
+
+/** One line on what a file gave: its size against the limit, or where and why it stopped. */
+export function outcomeText(result) {
+  const { stop, effect } = result;
+  switch (result.outcome) {
+    case "converted":
+      return `${effect.length} of ${maxEffectBytes} bytes`;
+    case "unreadable":
+      return "cannot be read";
+    case "not-instrument":
+      return "not an instrument";
+    case "note":
+      return `row ${stop.row}: note ${hexByte(stop.note)} is below ${hexByte(LOWEST_NOTE)}`;
+    case "waveform":
+      return `row ${stop.row}: waveform ${hexByte(stop.waveform)} is above ${hexByte(HIGHEST_WAVEFORM)}`;
+    case "length":
+      return `${effect.length} of ${maxEffectBytes} bytes: too long`;
+    default:
+      return result.message.trim().replace(/^ERROR: /, "");
+  }
+}
+
+function headerView(header) {
+  const items = [
+    ["Pulse", header.pulse],
+    ["Parameter 1", header.param0],
+    ["Parameter 2", header.param1],
+  ];
+  return element(
+    "dl",
+    { class: "header-bytes mono" },
+    ...items.map(([label, value]) => element("div", {}, element("dt", {}, label), element("dd", {}, hexByte(value)))),
+  );
+}
+
+function stepsView(steps, name) {
+  const body = element("tbody");
+  steps.forEach(({ note, waveform }, index) => {
+    body.append(
+      element(
+        "tr",
+        {},
+        element("td", { class: "num" }, String(index + 1)),
+        element("td", { class: "mono" }, noteName(note)),
+        element("td", { class: "mono" }, hexByte(note)),
+        element("td", { class: "mono" }, waveform === null ? "" : hexByte(waveform)),
+      ),
+    );
+  });
+  const label = `Steps of ${shownName(name)}`;
+  const caption = element("caption", { class: "visually-hidden" }, label);
+  const head = element(
+    "thead",
+    {},
+    element("tr", {}, ...["Step", "Note", "Hex", "Waveform"].map((t) => element("th", { scope: "col" }, t))),
+  );
+  return element("div", { class: "steps-wrap", tabindex: "0", role: "region", "aria-label": label }, element("table", {}, caption, head, body));
+}
+
+/** Where and why the stream stopped: the result's stop, in words. */
+function stopText(result, decoded) {
+  const why = result.message.trim().replace(/^ERROR: /, "");
+  if (result.stop.reason !== "length") return `Stopped at step ${decoded.steps.length + 1}: ${why}.`;
+  return `All ${result.effect.length} bytes were written, then refused: ${why}.`;
+}
+
+function effectView(result, name) {
+  // The view reads the effect's own bytes, whatever the form.
+  const decoded = decodeEffect(result.effect);
+  const view = element("div", { class: "effect" }, element("h4", {}, "What the effect holds"));
+  if (decoded.header === null) return view;
+  const refused = result.stop !== null && result.stop.reason !== "length";
+  view.append(headerView(decoded.header), plotView(decoded.steps, refused));
+  if (result.stop !== null) view.append(element("p", { class: "stop" }, stopText(result, decoded)));
+  view.append(stepsView(decoded.steps, name));
+  return view;
+}
+
+/** A link that downloads the bytes as the file; its blob: URL goes when the view goes (forgetBody). */
+function downloadLink(bytes, file) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  return element("a", { href: url, download: file }, `Download ${file}`);
+}
+
+/**
+ * An opened file's body, for the file shown as name whose output is named
+ * file: the message, the text with Copy, the download and the effect.
+ */
+export function fileBody(name, file, result, form) {
+  const body = element("div", { class: "body" });
+  if (result.message !== "") body.append(element("p", { class: "message" }, result.message.trimEnd()));
+  if (result.status === 0) {
+    const output = element("div", { class: "output" });
+    const actions = element("div", { class: "actions" });
+    if (form !== "binary") {
+      const text = new TextDecoder().decode(result.output);
+      const label = `${TEXT_LABELS[form]} of ${shownName(name)}`;
+      output.append(element("div", { class: "text", role: "region", "aria-label": label, tabindex: "0" }, element("pre", {}, text)));
+      const copy = element("button", { type: "button", "aria-label": `Copy ${file}` }, "Copy");
+      copy.addEventListener("click", async () => {
+        try {
+          await navigator.clipboard.writeText(text);
+          copy.textContent = "Copied";
+        } catch {
+          copy.textContent = "Copy failed: select the text instead";
+        }
+      });
+      actions.append(copy);
+    }
+    actions.append(downloadLink(result.output, file));
+    output.append(actions);
+    body.append(output);
+  }
+  if (result.effect !== null) body.append(effectView(result, name));
+  return body;
+}
+
+/** Takes a body away, and the blob: URLs of its downloads with it. */
+export function forgetBody(body) {
+  for (const link of body.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(link.href);
+  body.remove();
+}

@@ -1,0 +1,165 @@
+// Saving into a folder, and keeping it in step, where the browser lets a
+// page write a folder that the user chose (the File System Access API):
+// every converted file is written at its path inside the folder, a file
+// that already holds the same bytes is left alone, and nothing else there
+// is touched. Kept in step, the instruments' folder is read again every
+// second while the page is open, and what changed, came or went is
+// converted and written again, or its output taken away.
+import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, updateEntry } from "./page_state.js";
+import { plural } from "./results_list.js";
+
+/** Whether the browser can hand the page a folder to write. */
+export const canWriteFolders = typeof window.showDirectoryPicker === "function";
+
+// How long after one look at the instruments' folder the next starts, in
+// milliseconds: a change is written within about twice this.
+const LOOK_EVERY_MS = 1000;
+const INSTRUMENT_NAME = /\.ins$/i;
+
+let target = null; // the folder written into
+// What the page last wrote at each output path: only its own files are
+// ever taken away.
+const writtenBytes = new Map();
+let keeping = null; // { stopped } while kept in step
+
+/** The folder written into, once one is chosen: its name. */
+export function targetName() {
+  return target?.name ?? null;
+}
+
+async function subfolder(root, parts, made) {
+  let folder = root;
+  for (let i = 0; i < parts.length; i++) {
+    const path = parts.slice(0, i + 1).join("/");
+    if (!made.has(path)) made.set(path, folder.getDirectoryHandle(parts[i], { create: true }));
+    folder = await made.get(path);
+  }
+  return folder;
+}
+
+async function holds(handle, bytes) {
+  const file = await handle.getFile();
+  if (file.size !== bytes.length) return false;
+  const there = new Uint8Array(await file.arrayBuffer());
+  return there.every((byte, i) => byte === bytes[i]);
+}
+
+/** Writes one output at its path; "new", "replaced" or "same" (left alone). */
+async function writeOutput(path, bytes, made) {
+  const parts = path.split("/");
+  const name = parts.pop();
+  const folder = await subfolder(target, parts, made);
+  const existing = await folder.getFileHandle(name).catch(() => null);
+  writtenBytes.set(path, bytes);
+  if (existing !== null && (await holds(existing, bytes))) return "same";
+  const handle = existing ?? (await folder.getFileHandle(name, { create: true }));
+  const writable = await handle.createWritable();
+  await writable.write(bytes);
+  await writable.close();
+  return existing === null ? "new" : "replaced";
+}
+
+/** Takes away an output that the page wrote, unless it was changed since. */
+async function removeOutput(path) {
+  const bytes = writtenBytes.get(path);
+  if (bytes === undefined) return false;
+  writtenBytes.delete(path);
+  const parts = path.split("/");
+  const name = parts.pop();
+  try {
+    let folder = target;
+    for (const part of parts) folder = await folder.getDirectoryHandle(part);
+    if (!(await holds(await folder.getFileHandle(name), bytes))) return false;
+    await folder.removeEntry(name);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Writes every converted file into the folder; resolves to what it did, in
+ * words: "Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
+ * 2 failed and were not written."
+ */
+export async function saveIntoFolder(folder) {
+  target = folder;
+  writtenBytes.clear();
+  const names = outputNames();
+  const done = { new: 0, replaced: 0, same: 0 };
+  let failed = 0;
+  const made = new Map();
+  const entries = pageState.entries;
+  setWork("Saving", 0, entries.length);
+  for (const [i, entry] of entries.entries()) {
+    const result = pageState.results.get(entry.id);
+    if (result.status !== 0) failed++;
+    else done[await writeOutput(names.get(entry.id), result.output, made)]++;
+    if (i % 50 === 49) setWork("Saving", i + 1, entries.length);
+  }
+  setWork(null);
+  return (
+    `Saved into ${folder.name}: ${done.new} new, ${done.replaced} replaced, ${done.same} left alone (the same bytes)` +
+    (failed === 0 ? "." : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written.`)
+  );
+}
+
+/** One look at the instruments' folder: converts and writes what changed, came or went; says what it did. */
+async function lookAgain(report) {
+  const source = pageState.folder.handle;
+  const found = await handleFiles(source, `${source.name}/`, [], () => {});
+  const known = new Map(pageState.entries.map((entry) => [entry.path, entry]));
+  const seen = new Set();
+  const changed = [];
+  for (const item of found) {
+    // What the page shows of the folder: its instruments, and the other
+    // files where they were asked for too.
+    if (!INSTRUMENT_NAME.test(item.path) && !known.has(item.path)) continue;
+    seen.add(item.path);
+    const file = await item.open();
+    const entry = known.get(item.path);
+    if (entry !== undefined && entry.modified === file.lastModified && entry.size === file.size) continue;
+    const read = await readFirstBytes(file).catch(() => ({ bytes: null, modified: file.lastModified, size: file.size }));
+    changed.push([updateEntry(item.path, read), entry === undefined]);
+  }
+  const gone = [...known.keys()].filter((path) => !seen.has(path));
+  if (changed.length === 0 && gone.length === 0) return;
+  const names = outputNames();
+  const made = new Map();
+  const when = new Date();
+  const said = [];
+  for (const [entry, added] of changed) {
+    const result = pageState.results.get(entry.id);
+    const path = names.get(entry.id);
+    if (result.status !== 0) {
+      said.push(`${entry.path} failed; its output was left as it was`);
+      continue;
+    }
+    const wrote = await writeOutput(path, result.output, made);
+    markUpdated(entry, when);
+    said.push(`${path} ${added ? "added" : wrote === "same" ? "unchanged" : "written again"}`);
+  }
+  const removedNames = gone.map((path) => known.get(path)).map((entry) => outputNames().get(entry.id));
+  removeEntries(gone);
+  for (const path of removedNames) said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone"}`);
+  report(`${when.toLocaleTimeString("en-GB")}: ${said.join("; ")}.`);
+}
+
+/** Starts or stops keeping the folder in step; report(text) is told what each look did. */
+export function keepInStep(on, report) {
+  if (keeping !== null) keeping.stopped = true;
+  keeping = null;
+  if (!on || target === null || pageState.folder === null) return;
+  const mine = { stopped: false };
+  keeping = mine;
+  const look = async () => {
+    if (mine.stopped) return;
+    try {
+      await lookAgain(report);
+    } catch (error) {
+      report(`The folder could not be read: ${error.message}`);
+    }
+    if (!mine.stopped) setTimeout(look, LOOK_EVERY_MS);
+  };
+  setTimeout(look, LOOK_EVERY_MS);
+}

@@ -1,0 +1,93 @@
+// The names that the page gives what it writes: a file's own download, a
+// zip member and a file saved into a folder are one name, made from the
+// instrument's path inside the picked folder. Every name can be stored on
+// Windows, macOS and Linux alike, and no two of a set are the same when
+// compared without case, the same way every time for the same paths.
+
+// Characters that a name may hold but that a reader cannot see, or that
+// reorder what comes after them: controls, bidirectional marks, embeddings,
+// overrides and isolates, and zero-width characters.
+export const HIDDEN_CHARACTERS = /[\u0000-\u001f\u007f-\u009f\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff]/g;
+// What Windows refuses in a name; "/" never reaches here (it parts folders).
+const UNSTORABLE = /[<>:"\\|?*]/g;
+// Device names, which Windows takes for the device whatever follows a dot.
+const RESERVED = /^(con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
+
+/** The extension of each form's file. */
+export const FORM_EXTENSIONS = Object.freeze({ assembler: "s", hexlist: "h", binary: "bin" });
+
+/** One part of a path (a folder's or a file's name), made storable everywhere. */
+export function storableName(part) {
+  // A trailing dot or space is dropped by Windows, so two names could meet.
+  let name = part.replace(HIDDEN_CHARACTERS, "").replace(UNSTORABLE, "_").replace(/[. ]+$/, "");
+  if (name === "") return "_";
+  const stem = name.split(".")[0];
+  if (RESERVED.test(stem.trimEnd())) name = `${stem}_${name.slice(stem.length)}`;
+  return name;
+}
+
+/** The folder that every path starts in, when they all start in one: "tree" of "tree/a.ins" and "tree/b/c.ins". */
+export function sharedFolder(paths) {
+  if (paths.length === 0) return null;
+  const first = paths[0].split("/")[0];
+  if (!paths.every((path) => path.startsWith(`${first}/`))) return null;
+  return first;
+}
+
+/** A path inside the shared folder, if there is one. */
+export function insideFolder(path, folder) {
+  return folder === null ? path : path.slice(folder.length + 1);
+}
+
+// Compared as Windows and macOS compare names: without case, and with
+// characters composed the same way.
+const collationKey = (path) => path.normalize("NFC").toLowerCase();
+
+/**
+ * The output path of each instrument path ("boss/lead.ins" -> "boss/lead.s"),
+ * in the same order. A name that another would still meet is numbered
+ * ("lead-2.s"), skipping every number that gives a name that some file of
+ * the set has of its own, so that a name never says another file.
+ * @param {string[]} paths paths inside the picked folder, parted by "/"
+ * @param {string} form "assembler", "hexlist" or "binary"
+ */
+export function outputPaths(paths, form) {
+  const extension = FORM_EXTENSIONS[form];
+  const wanted = paths.map((path) => {
+    const parts = path.split("/");
+    const file = parts.pop();
+    const base = file.replace(/\.ins$/i, "");
+    return { folders: parts.map(storableName), base: base.replace(HIDDEN_CHARACTERS, "") === "" ? "instrument" : base };
+  });
+  const pathOf = ({ folders, base }, number) =>
+    [...folders, storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)].join("/");
+  // A file may take neither a name that a folder has, nor one that another
+  // file has of its own.
+  const folders = new Set();
+  for (const { folders: parts } of wanted) {
+    for (let i = 1; i <= parts.length; i++) folders.add(collationKey(parts.slice(0, i).join("/")));
+  }
+  const own = new Set(wanted.map((name) => collationKey(pathOf(name, 1))));
+  const given = new Set();
+  const free = (path, number) => {
+    const key = collationKey(path);
+    return !given.has(key) && !folders.has(key) && (number === 1 || !own.has(key));
+  };
+  return wanted.map((name) => {
+    let number = 1;
+    let path = pathOf(name, number);
+    while (!free(path, number)) path = pathOf(name, ++number);
+    given.add(collationKey(path));
+    return path;
+  });
+}
+
+/** The last part of an output path: the name of a file's own download. */
+export function fileName(path) {
+  return path.slice(path.lastIndexOf("/") + 1);
+}
+
+/** The zip's name: the folder's where there is one, and the form's ("instruments-acme.zip", "kelpwyn-hexlist.zip"). */
+export function zipName(folder, form, syntax) {
+  return `${folder === null ? "kelpwyn" : storableName(folder)}-${form === "assembler" ? syntax : form}.zip`;
+}

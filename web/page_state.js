@@ -1,0 +1,430 @@
+// The page's state, and taking files and folders into it: files picked one
+// by one, a folder picked or dropped (walked whole, with every file's path
+// inside it), additions to what is shown and picks that replace it. Work on
+// many files runs in slices of a few milliseconds with its progress in the
+// state, so that the page keeps answering. The views read the state and are
+// told when it changes; nothing here draws.
+import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
+import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
+
+/**
+ * entries   the files shown, in order: { id, path, bytes, modified, size,
+ *           updated } (bytes null for a file that could not be read;
+ *           modified and size are the file's own, updated is when the page
+ *           last wrote its output)
+ * results   id -> convert()'s result in the chosen form
+ * leftOut   files of a folder that are not instruments: { path, hidden, open }
+ * form, syntax  the chosen output form and assembler
+ * folder    { name, handle } while the files shown are one folder's, picked
+ *           with a handle that can be read again (null otherwise)
+ * work      { doing, done, total } while work is under way, else null
+ */
+export const pageState = {
+  entries: [],
+  results: new Map(),
+  leftOut: [],
+  form: "assembler",
+  syntax: undefined,
+  folder: null,
+  work: null,
+};
+
+// What one step of work may take before the page lets the browser draw and
+// answer, in milliseconds.
+const SLICE_MS = 12;
+// Reads started at a time: each costs the browser a little to start, and a
+// few chunks ahead keep it reading while the page converts.
+const READ_CHUNK = 500;
+const CHUNKS_AHEAD = 4;
+const INSTRUMENT = /\.ins$/i;
+const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
+
+const stateListeners = new Set();
+let nextEntryId = 1;
+// Counts picks, drops and clears: only the latest one's work is kept.
+let generation = 0;
+let takes = Promise.resolve();
+let pendingTakes = 0;
+
+/** Calls listener(what) when the state changes: "entries", "results", "entry" (with its id), "work". */
+export function watchState(listener) {
+  stateListeners.add(listener);
+}
+
+function stateChanged(what, id) {
+  for (const listener of stateListeners) listener(what, id);
+}
+
+/** Lets the browser draw and answer before the work goes on. */
+export function nextTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** Calls step(item) for each item, yielding to the browser every few milliseconds; false when overtaken. */
+export async function inSlices(items, step, stillWanted = () => true) {
+  let sliceStart = performance.now();
+  for (let i = 0; i < items.length; i++) {
+    step(items[i], i);
+    if (performance.now() - sliceStart > SLICE_MS) {
+      await nextTask();
+      if (!stillWanted()) return false;
+      sliceStart = performance.now();
+    }
+  }
+  return true;
+}
+
+export function setWork(doing, done, total) {
+  pageState.work = doing === null ? null : { doing, done, total };
+  stateChanged("work");
+}
+
+const UNREADABLE = Object.freeze({ status: 1, outcome: "unreadable", message: unreadableMessage, output: null, effect: null, stop: null });
+
+function formKey() {
+  return pageState.form === "assembler" ? `assembler/${pageState.syntax}` : pageState.form;
+}
+
+// Each result is kept with the form it is in, so that a form changed while
+// files are being taken never leaves a result in the old form.
+const resultForms = new Map();
+
+function convertEntry(entry) {
+  const result =
+    entry.bytes === null ? UNREADABLE : convert(entry.bytes, pageState.form, { syntax: pageState.syntax });
+  pageState.results.set(entry.id, result);
+  resultForms.set(entry.id, formKey());
+}
+
+/** Converts those of the entries whose result is not in the chosen form, in slices; false when overtaken. */
+async function convertStale(entries, stillWanted) {
+  const key = formKey();
+  return inSlices(entries.filter((entry) => resultForms.get(entry.id) !== key), convertEntry, stillWanted);
+}
+
+/** One file to take in: its path, and how to get its File (read only when its turn comes). */
+function fileItem(path, open, fromFolder, fromHandle = false) {
+  return { path, open, fromFolder, fromHandle };
+}
+
+/** Files picked one by one (or dropped without folders): every one is converted. */
+export function pickedFiles(fileList) {
+  return Array.from(fileList, (file) => fileItem(file.name, () => file, false));
+}
+
+/** The files of a folder chosen with <input webkitdirectory>: their paths start with the folder's name. */
+export function folderInputFiles(fileList) {
+  return Array.from(fileList, (file) => fileItem(file.webkitRelativePath || file.name, () => file, true));
+}
+
+/** Walks a folder by its handle: every file inside it, folders inside it too. */
+export async function handleFiles(directory, prefix, found, counted) {
+  for await (const [name, child] of directory.entries()) {
+    const path = `${prefix}${name}`;
+    if (child.kind === "directory") await handleFiles(child, `${path}/`, found, counted);
+    else {
+      found.push(fileItem(path, () => child.getFile(), true, true));
+      counted(found.length);
+    }
+  }
+  return found;
+}
+
+/** Walks a dropped folder's entry (webkitGetAsEntry) the same way. */
+async function entryFiles(entry, found, counted) {
+  if (entry.isFile) {
+    const path = entry.fullPath.replace(/^\//, "");
+    found.push(fileItem(path, () => new Promise((resolve, reject) => entry.file(resolve, reject)), true));
+    counted(found.length);
+    return;
+  }
+  const reader = entry.createReader();
+  // A reader gives a folder's entries a batch at a time, until an empty one.
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) break;
+    for (const child of batch) await entryFiles(child, found, counted);
+  }
+}
+
+/**
+ * What a drop holds, taken while its event lasts (its items are gone after):
+ * a handle for each item where the browser gives them (a folder's can be
+ * read again, to keep it in step), else an entry, else the file itself.
+ */
+export function droppedItems(dataTransfer) {
+  const items = Array.from(dataTransfer.items ?? []).filter((item) => item.kind === "file");
+  if (items.length === 0) return Array.from(dataTransfer.files, (file) => ({ handle: null, entry: null, file }));
+  return items.map((item) => ({
+    handle: typeof item.getAsFileSystemHandle === "function" ? item.getAsFileSystemHandle() : null,
+    entry: typeof item.webkitGetAsEntry === "function" ? item.webkitGetAsEntry() : null,
+    file: item.getAsFile(),
+  }));
+}
+
+/** The files of a drop's items, each folder walked; { items, folder } where the drop was one folder with a handle. */
+export async function droppedFiles(dropped, counted) {
+  const found = [];
+  let folder = null;
+  for (const { handle, entry, file } of dropped) {
+    const resolved = handle === null ? null : await handle.catch(() => null);
+    if (resolved?.kind === "directory") {
+      await handleFiles(resolved, `${resolved.name}/`, found, counted);
+      if (dropped.length === 1) folder = { name: resolved.name, handle: resolved };
+    } else if (resolved?.kind === "file") {
+      found.push(fileItem(resolved.name, () => resolved.getFile(), false, true));
+    } else if (entry?.isDirectory) {
+      await entryFiles(entry, found, counted);
+    } else if (file !== null) {
+      found.push(fileItem(file.name, () => file, false));
+    }
+  }
+  return { items: found, folder };
+}
+
+/** A file's first bytes (all that can matter), its time and its size. */
+export async function readFirstBytes(file) {
+  const part = file.size > sourceCapacity ? file.slice(0, sourceCapacity) : file;
+  return { bytes: new Uint8Array(await part.arrayBuffer()), modified: file.lastModified, size: file.size };
+}
+
+/**
+ * A picked file's first bytes, read as a stream and left once there are
+ * enough: in Chromium, asking a picked file its size, its time or for a
+ * slice waits on the browser for each file, and costs more than the read.
+ */
+async function streamedFirstBytes(file) {
+  const reader = file.stream().getReader();
+  const parts = [];
+  let length = 0;
+  while (length < sourceCapacity) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    length += value.length;
+  }
+  if (length >= sourceCapacity) reader.cancel().catch(() => {});
+  if (parts.length === 1) return { bytes: parts[0].subarray(0, sourceCapacity), modified: null, size: null };
+  const bytes = new Uint8Array(Math.min(length, sourceCapacity));
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part.subarray(0, bytes.length - at), at);
+    at += Math.min(part.length, bytes.length - at);
+  }
+  return { bytes, modified: null, size: null };
+}
+
+async function readItem(item) {
+  const file = await item.open();
+  // A file from a handle knows its size and time already; they tell, when
+  // the folder is kept in step, whether it changed.
+  return item.fromHandle ? readFirstBytes(file) : streamedFirstBytes(file);
+}
+
+/** Reads and converts the items, converting each chunk while the next ones are read; null when overtaken. */
+async function readAndConvert(items, stillWanted, progress) {
+  const entries = [];
+  const chunks = Math.ceil(items.length / READ_CHUNK);
+  const reads = [];
+  const startChunk = (c) => {
+    if (c < chunks) reads[c] = Promise.allSettled(items.slice(c * READ_CHUNK, (c + 1) * READ_CHUNK).map(readItem));
+  };
+  for (let c = 0; c < CHUNKS_AHEAD; c++) startChunk(c);
+  for (let c = 0; c < chunks; c++) {
+    const read = await reads[c];
+    if (!stillWanted()) return null;
+    startChunk(c + CHUNKS_AHEAD);
+    const chunk = read.map((outcome, i) => ({
+      id: nextEntryId++,
+      path: items[c * READ_CHUNK + i].path,
+      ...(outcome.status === "fulfilled" ? outcome.value : { bytes: null, modified: null, size: null }),
+      updated: null,
+    }));
+    if (!(await inSlices(chunk, convertEntry, stillWanted))) return null;
+    entries.push(...chunk);
+    progress(entries.length);
+  }
+  return entries;
+}
+
+/** Whether a path names a hidden file, or one inside a hidden folder. */
+function isHidden(path) {
+  return path.split("/").some((part) => part.startsWith("."));
+}
+
+/**
+ * Takes files in: gather() resolves to { items, folder } (folder as in the
+ * state, or null). A take that replaces starts afresh, and overtakes every
+ * take before it; an addition waits for those before it and adds to them.
+ * From a folder only instruments (.ins in any case) are converted, the rest
+ * left out unless everything is asked for.
+ */
+export function takeIn(gather, { adding = false, everything = false } = {}) {
+  if (!adding) {
+    generation++;
+    takes = Promise.resolve();
+    pendingTakes = 0;
+  }
+  const mine = generation;
+  const stillWanted = () => mine === generation;
+  pendingTakes++;
+  if (pageState.work === null) setWork("Looking for the files", 0, 0);
+  const gathered = gather((found) => setWork("Looking in the folders", found, 0));
+  takes = takes.then(async () => {
+    let taken;
+    try {
+      await ready;
+      taken = await gathered;
+    } catch {
+      taken = { items: [], folder: null };
+    }
+    if (!stillWanted()) return;
+    const converted = [];
+    const leftOut = [];
+    for (const item of taken.items) {
+      if (item.fromFolder && !everything && !INSTRUMENT.test(item.path)) {
+        leftOut.push({ path: item.path, hidden: isHidden(item.path), open: item.open });
+      } else converted.push(item);
+    }
+    const byPath = (a, b) => pathOrder(a.path, b.path) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+    converted.sort(byPath);
+    leftOut.sort(byPath);
+    const before = adding ? pageState.entries.length : 0;
+    const total = () => before + converted.length;
+    setWork("Reading", before, total());
+    const entries = await readAndConvert(converted, stillWanted, (done) => setWork("Reading", before + done, total()));
+    if (entries === null) return;
+    // The form may have changed while they were read.
+    if (!(await convertStale(entries, stillWanted))) return;
+    if (adding) {
+      pageState.entries = [...pageState.entries, ...entries];
+      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...leftOut];
+      // Files added from elsewhere are not the folder's to keep in step.
+      if (!everything) pageState.folder = null;
+    } else {
+      keepResultsOf(entries);
+      pageState.entries = entries;
+      pageState.leftOut = leftOut;
+      pageState.folder = taken.folder;
+    }
+    stateChanged("entries");
+    if (--pendingTakes === 0 && stillWanted()) setWork(null);
+  });
+}
+
+/** Drops every result but those of the entries given: those replaced, and those of takes overtaken. */
+function keepResultsOf(entries) {
+  const kept = new Set(entries.map((entry) => entry.id));
+  for (const id of [...pageState.results.keys()]) {
+    if (!kept.has(id)) {
+      pageState.results.delete(id);
+      resultForms.delete(id);
+    }
+  }
+}
+
+/** Converts the left-out files of the folder too. */
+export function takeLeftOut() {
+  const files = pageState.leftOut;
+  takeIn(async () => ({ items: files.map((file) => fileItem(file.path, file.open, true)), folder: null }), {
+    adding: true,
+    everything: true,
+  });
+}
+
+/** Empties the page, and drops every take under way. */
+export function clearAll() {
+  generation++;
+  takes = Promise.resolve();
+  pendingTakes = 0;
+  pageState.entries = [];
+  pageState.results.clear();
+  resultForms.clear();
+  pageState.leftOut = [];
+  pageState.folder = null;
+  setWork(null);
+  stateChanged("entries");
+}
+
+let formChanges = 0;
+
+/** Chooses the form and assembler, and converts what is shown again in them. */
+export async function chooseOutput(form, syntax) {
+  pageState.form = form;
+  pageState.syntax = syntax;
+  const mine = ++formChanges;
+  const entries = pageState.entries;
+  const working = pageState.work !== null;
+  if (!working) setWork("Converting", 0, entries.length);
+  let done = 0;
+  let shown = performance.now();
+  const finished = await inSlices(
+    entries.filter((entry) => resultForms.get(entry.id) !== formKey()),
+    (entry) => {
+      convertEntry(entry);
+      done++;
+      if (!working && performance.now() - shown > 100) {
+        setWork("Converting", done, entries.length);
+        shown = performance.now();
+      }
+    },
+    () => mine === formChanges,
+  );
+  if (!finished) return;
+  if (!working) setWork(null);
+  stateChanged("results");
+}
+
+/** Puts a file read again ({ bytes, modified, size }, kept in step) in place of its entry, or adds it; returns the entry. */
+export function updateEntry(path, read) {
+  let entry = pageState.entries.find((candidate) => candidate.path === path);
+  if (entry === undefined) {
+    entry = { id: nextEntryId++, path, ...read, updated: null };
+    pageState.entries = [...pageState.entries, entry].sort((a, b) => pathOrder(a.path, b.path));
+    convertEntry(entry);
+    stateChanged("entries");
+  } else {
+    Object.assign(entry, read);
+    convertEntry(entry);
+    stateChanged("entry", entry.id);
+  }
+  return entry;
+}
+
+/** Takes away the entries of files that are gone. */
+export function removeEntries(paths) {
+  const gone = new Set(paths);
+  pageState.entries = pageState.entries.filter((entry) => !gone.has(entry.path));
+  stateChanged("entries");
+}
+
+/** Marks when the page last wrote an entry's output. */
+export function markUpdated(entry, when) {
+  entry.updated = when;
+  stateChanged("entry", entry.id);
+}
+
+let folderOf = { entries: null, folder: null };
+let namesOf = { entries: null, form: null, paths: null };
+
+/** The folder that every file shown is in, when they are all in one (its name, as picked). */
+export function sharedFolderName() {
+  if (folderOf.entries !== pageState.entries) {
+    folderOf = { entries: pageState.entries, folder: sharedFolder(pageState.entries.map((entry) => entry.path)) };
+  }
+  return folderOf.folder;
+}
+
+/** A file's path as the page shows it: inside the folder that they all share. */
+export function shownPath(entry) {
+  return insideFolder(entry.path, sharedFolderName());
+}
+
+/** Each file's output path in the chosen form, by id: one name for its download, its zip member and its file in a folder. */
+export function outputNames() {
+  if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
+    const paths = outputPaths(pageState.entries.map(shownPath), pageState.form);
+    namesOf = { entries: pageState.entries, form: pageState.form, paths: new Map(pageState.entries.map((entry, i) => [entry.id, paths[i]])) };
+  }
+  return namesOf.paths;
+}

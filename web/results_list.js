@@ -1,0 +1,198 @@
+// The results: a summary of them all (how many converted and failed, the
+// failed ones as links, the files of a folder that were left out), and one
+// row a file. Rows are drawn in blocks, and only the blocks near the view
+// are drawn: ten thousand files cost a few hundred elements, not forty
+// thousand. A block out of sight keeps its height, so the page's length and
+// its scroll bar stay true.
+import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";
+import { element, fileBody, forgetBody, nameView, outcomeText } from "./file_view.js";
+import { fileName } from "./output_names.js";
+
+const ROWS_PER_BLOCK = 100;
+const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
+/** Counts as the page writes them: 10,000. */
+export const counted = (n) => new Intl.NumberFormat("en").format(n);
+export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
+
+let blocks = []; // { node, from, to, drawn }, in order
+const entryById = new Map();
+const rowById = new Map(); // the drawn rows
+const openIds = new Set(); // files opened, drawn open again when their block comes back
+let rowHeight = 0; // px, measured on the first block drawn
+let blockObserver = null;
+
+function drawBody(view, entry) {
+  const old = view.querySelector(".body");
+  if (old !== null) forgetBody(old);
+  const file = fileName(outputNames().get(entry.id));
+  view.append(fileBody(shownPath(entry), file, pageState.results.get(entry.id), pageState.form));
+}
+
+function updateRow(view, entry) {
+  const result = pageState.results.get(entry.id);
+  view.querySelector(".outcome").textContent = outcomeText(result);
+  view.classList.toggle("failed", result.status !== 0);
+  const updated = view.querySelector(".updated");
+  updated.textContent = entry.updated === null ? "" : `updated ${entry.updated.toLocaleTimeString("en-GB")}`;
+  if (view.open) drawBody(view, entry);
+}
+
+function rowView(entry) {
+  const view = element("details", { class: "result", id: `file-${entry.id}` });
+  view.append(
+    element("summary", {}, nameView(shownPath(entry)), " ", element("span", { class: "outcome" }), element("span", { class: "updated" })),
+  );
+  view.open = openIds.has(entry.id);
+  view.addEventListener("toggle", () => {
+    if (!view.open) {
+      openIds.delete(entry.id);
+      return;
+    }
+    openIds.add(entry.id);
+    if (view.querySelector(".body") === null) drawBody(view, entry);
+  });
+  updateRow(view, entry);
+  rowById.set(entry.id, view);
+  return view;
+}
+
+function drawBlock(block) {
+  if (block.drawn) return;
+  block.drawn = true;
+  block.node.replaceChildren(...pageState.entries.slice(block.from, block.to).map(rowView));
+  block.node.style.height = "";
+  if (rowHeight === 0) {
+    rowHeight = block.node.getBoundingClientRect().height / (block.to - block.from);
+    for (const other of blocks) if (!other.drawn) other.node.style.height = `${rowHeight * (other.to - other.from)}px`;
+  }
+}
+
+function undrawBlock(block) {
+  if (!block.drawn || block.node.contains(document.activeElement)) return;
+  block.node.style.height = `${block.node.getBoundingClientRect().height}px`;
+  for (const view of block.node.children) {
+    const body = view.querySelector(".body");
+    if (body !== null) forgetBody(body);
+    rowById.delete(Number(view.id.slice("file-".length)));
+  }
+  block.node.replaceChildren();
+  block.drawn = false;
+}
+
+/** Draws the rows again for the files shown. */
+export function drawList() {
+  const list = document.getElementById("results");
+  blockObserver ??= new IntersectionObserver(
+    (seen) => {
+      for (const { target, isIntersecting } of seen) {
+        const block = blocks[Number(target.dataset.block)];
+        if (block === undefined) continue;
+        if (isIntersecting) drawBlock(block);
+        else undrawBlock(block);
+      }
+    },
+    // Drawn a screen and a half ahead, so that scrolling never meets a gap.
+    { rootMargin: "150% 0px" },
+  );
+  for (const block of blocks) {
+    blockObserver.unobserve(block.node);
+    undrawBlock(block);
+  }
+  for (const body of list.querySelectorAll(".body")) forgetBody(body);
+  rowById.clear();
+  entryById.clear();
+  const shown = new Set();
+  for (const entry of pageState.entries) {
+    entryById.set(entry.id, entry);
+    shown.add(entry.id);
+  }
+  for (const id of openIds) if (!shown.has(id)) openIds.delete(id);
+  blocks = [];
+  for (let from = 0; from < pageState.entries.length; from += ROWS_PER_BLOCK) {
+    const node = element("div", { class: "block", "data-block": String(blocks.length) });
+    const to = Math.min(from + ROWS_PER_BLOCK, pageState.entries.length);
+    if (rowHeight > 0) node.style.height = `${rowHeight * (to - from)}px`;
+    blocks.push({ node, from, to, drawn: false });
+  }
+  list.replaceChildren(...blocks.map((block) => block.node));
+  if (blocks.length > 0) drawBlock(blocks[0]);
+  for (const block of blocks) blockObserver.observe(block.node);
+  drawSummary();
+}
+
+/** Shows every drawn row's result again, after a change of form. */
+export function refreshRows() {
+  for (const [id, view] of rowById) updateRow(view, entryById.get(id));
+  drawSummary();
+}
+
+/** Shows one file's result again, after it was read again. */
+export function refreshRow(id) {
+  const view = rowById.get(id);
+  if (view !== undefined) updateRow(view, entryById.get(id));
+  drawSummary();
+}
+
+/** Opens a file's row, drawing its block first, and puts the focus on it. */
+export function revealFile(id) {
+  const index = pageState.entries.findIndex((entry) => entry.id === id);
+  if (index < 0) return;
+  drawBlock(blocks[Math.floor(index / ROWS_PER_BLOCK)]);
+  const view = rowById.get(id);
+  view.open = true;
+  if (view.querySelector(".body") === null) drawBody(view, entryById.get(id));
+  const summary = view.querySelector("summary");
+  summary.scrollIntoView({ block: "start" });
+  summary.focus();
+}
+
+function failedLinks() {
+  return pageState.entries
+    .filter((entry) => pageState.results.get(entry.id).status !== 0)
+    .map((entry) => element("li", {}, element("a", { href: `#file-${entry.id}`, "data-id": String(entry.id) }, nameView(shownPath(entry)))));
+}
+
+/**
+ * "5 files in tree: 3 converted, 2 failed (assembler source)", the failed
+ * ones as links (drawn when their list is opened) and what was left out.
+ */
+export function drawSummary() {
+  const entries = pageState.entries;
+  let failed = 0;
+  for (const entry of entries) if (pageState.results.get(entry.id).status !== 0) failed++;
+  const converted = entries.length - failed;
+  const folder = sharedFolderName();
+  document.getElementById("summary").hidden = entries.length === 0 && pageState.leftOut.length === 0;
+  document.getElementById("summary-text").textContent =
+    `${plural(entries.length, "file")}${folder === null ? "" : ` in ${folder}`}: ${counted(converted)} converted, ${counted(failed)} failed (${FORM_NAMES[pageState.form]})`;
+  const downloadAll = document.getElementById("download-all");
+  downloadAll.dataset.nothing = String(converted === 0);
+  downloadAll.disabled = converted === 0 || pageState.work !== null;
+  const list = document.getElementById("failed-list");
+  list.hidden = failed === 0;
+  list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
+  const leftOut = pageState.leftOut;
+  const hidden = leftOut.filter((file) => file.hidden).length;
+  const note = document.getElementById("left-out");
+  note.hidden = leftOut.length === 0;
+  document.getElementById("left-out-text").textContent =
+    `${plural(leftOut.length, "other file was", "other files were")} left out: only instruments (.ins) are converted from a folder` +
+    (hidden === 0 ? "." : `, and ${hidden === leftOut.length ? (hidden === 1 ? "it is" : "they are all") : `${counted(hidden)} of them are`} hidden.`);
+}
+
+/** Wires the summary's own controls: the failed files' links and converting what was left out. */
+export function startSummary() {
+  const list = document.getElementById("failed-list");
+  list.addEventListener("toggle", () => {
+    list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
+  });
+  list.addEventListener("click", (event) => {
+    const link = event.target.closest("a[data-id]");
+    if (link === null) return;
+    // The page moves to the file itself: the browser's own jump to #file-N
+    // finds no row where its block is not drawn, and takes the focus away.
+    event.preventDefault();
+    revealFile(Number(link.dataset.id));
+  });
+  document.getElementById("take-left-out").addEventListener("click", takeLeftOut);
+}
