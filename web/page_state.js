@@ -247,17 +247,17 @@ async function readAndConvert(items, stillWanted, progress) {
   return entries;
 }
 
-/** Whether a path names a hidden file, or one inside a hidden folder. */
+/** Whether a path inside a picked folder (its first part) names a hidden file, or one in a hidden folder inside it. */
 function isHidden(path) {
-  return path.split("/").some((part) => part.startsWith("."));
+  return path.split("/").slice(1).some((part) => part.startsWith("."));
 }
 
 /**
  * Takes files in: gather() resolves to { items, folder } (folder as in the
  * state, or null). A take that replaces starts afresh, and overtakes every
  * take before it; an addition waits for those before it and adds to them.
- * From a folder only instruments (.ins in any case) are converted, the rest
- * left out unless everything is asked for.
+ * From a folder only instruments (.ins in any case, not hidden) are
+ * converted, the rest left out unless everything is asked for.
  */
 export function takeIn(gather, { adding = false, everything = false } = {}) {
   if (!adding) {
@@ -282,7 +282,9 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
     const converted = [];
     const leftOut = [];
     for (const item of taken.items) {
-      if (item.fromFolder && !everything && !INSTRUMENT.test(item.path)) {
+      // Hidden files are left out too: "._lead.ins" is a copy's resource
+      // fork, not an instrument.
+      if (item.fromFolder && !everything && (!INSTRUMENT.test(item.path) || isHidden(item.path))) {
         leftOut.push({ path: item.path, hidden: isHidden(item.path), open: item.open });
       } else converted.push(item);
     }

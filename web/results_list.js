@@ -176,8 +176,8 @@ export function drawSummary() {
   const note = document.getElementById("left-out");
   note.hidden = leftOut.length === 0;
   document.getElementById("left-out-text").textContent =
-    `${plural(leftOut.length, "other file was", "other files were")} left out: only instruments (.ins) are converted from a folder` +
-    (hidden === 0 ? "." : `, and ${hidden === leftOut.length ? (hidden === 1 ? "it is" : "they are all") : `${counted(hidden)} of them are`} hidden.`);
+    `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
+    "from a folder, only the instruments (.ins) that are not hidden are converted.";
 }
 
 /** Wires the summary's own controls: the failed files' links and converting what was left out. */

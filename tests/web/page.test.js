@@ -37,7 +37,12 @@ const screenshots = join(required("KELPWYN_SCREENSHOTS"), browserName);
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
 // The page must offer every name that the native command takes.
 const SYNTAXES = commandSyntaxes(native);
-const files = instrumentFiles();
+// The page shows files in path order, numbers by their value ("sfx2"
+// before "sfx10").
+const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
+const files = instrumentFiles().sort(([a], [b]) => pathOrder(a, b));
+/** A count as the page writes it: 1,000. */
+const counted = (n) => new Intl.NumberFormat("en").format(n);
 const paths = files.map(([name]) =>
   existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),
 );
@@ -74,10 +79,19 @@ async function openWithFiles(chosen = paths) {
   if (chosen.length > 0) await pick(chosen, chosen.length);
 }
 
-/** Picks files through the first file input (or the adding one), and waits for count results. */
+/** Picks files through the first file input (or another), and waits for the summary of count files. */
 async function pick(chosen, count, input = "#files") {
   await (await page.$(input)).uploadFile(...chosen);
-  await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, { timeout: 20000 }, count);
+  await settled(count);
+}
+
+/** Waits until the work is done and the summary names count files. */
+async function settled(count) {
+  await page.waitForFunction(
+    (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`),
+    { timeout: 30000 },
+    counted(count),
+  );
 }
 
 async function chooseForm(form) {
@@ -191,12 +205,17 @@ test("the summary says how many converted and failed, in the chosen form, and li
   assert.equal(await summary(), `${total} (assembler source)`);
   await chooseForm("hexlist");
   assert.equal(await summary(), `${total} (hex list)`);
-  assert.deepEqual(await page.$$eval("#failed-list a", (links) => links.map((a) => a.textContent)), failed);
-  // A failed file's link opens it.
+  // The failed files' links are drawn once their list is opened.
   await page.click("#failed-list > summary");
+  await page.waitForFunction(() => document.querySelectorAll("#failed-list a").length > 0);
+  assert.deepEqual(await page.$$eval("#failed-list a", (links) => links.map((a) => a.textContent)), failed);
+  // A failed file's link opens it, and puts the focus on it.
   await page.click("#failed-list a");
-  const opened = await page.$eval("#failed-list a", (a) => document.querySelector(a.getAttribute("href")).open);
-  assert.equal(opened, true);
+  const opened = await page.$eval("#failed-list a", (a) => {
+    const view = document.querySelector(a.getAttribute("href"));
+    return [view.open, document.activeElement === view.querySelector("summary")];
+  });
+  assert.deepEqual(opened, [true, true]);
   const outcomes = Object.fromEntries((await shown()).map((r) => [r.name, r.outcome]));
   assert.equal(outcomes["harsh_noise.ins"], "row 2: waveform $82 is above $81");
   assert.equal(outcomes["bad_note.ins"], "row 1: note $20 is below $8C");
@@ -298,13 +317,21 @@ test("a pick overtaken by a newer one is dropped, however long its read takes", 
   // Reads are held back while the page's slowReads is set: the first pick's
   // ends long after the second pick's.
   await page.evaluate(() => {
-    const arrayBuffer = Blob.prototype.arrayBuffer;
+    const stream = Blob.prototype.stream;
     window.slowReads = true;
     window.readsStarted = 0;
-    Blob.prototype.arrayBuffer = function () {
+    Blob.prototype.stream = function () {
       window.readsStarted++;
-      const read = arrayBuffer.call(this);
-      return window.slowReads ? read.then((bytes) => new Promise((resolve) => setTimeout(() => resolve(bytes), 1500))) : read;
+      const read = stream.call(this);
+      if (!window.slowReads) return read;
+      return new ReadableStream({
+        async start(controller) {
+          await new Promise((resolve) => setTimeout(resolve, 1500));
+          const reader = read.getReader();
+          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
+          controller.close();
+        },
+      });
     };
   });
   const input = await page.$("#files");
@@ -351,9 +378,9 @@ test("a file that cannot be read is its own failure, with the command's message"
   await openWithFiles([sourcePath("examples/lead.ins"), folder, sourcePath("examples/bass_v1.ins")]);
   const results = await shown();
   assert.deepEqual(results.map((r) => [r.name, r.outcome]), [
-    ["lead.ins", "9 of 255 bytes"],
-    ["folder.ins", "cannot be read"],
     ["bass_v1.ins", "11 of 255 bytes"],
+    ["folder.ins", "cannot be read"],
+    ["lead.ins", "9 of 255 bytes"],
   ]);
   await openAll();
   assert.equal((await shown())[1].message, "ERROR: Can't open instrumentfile");
@@ -374,9 +401,10 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
   await pick(chosen, 1000);
   const failed = chosen.filter((_, i) => nativeConversion(native, files[i % files.length][1], "binary").status !== 0).length;
   const summary = () => page.$eval("#summary-text", (h) => h.textContent);
-  assert.equal(await summary(), `1000 files: ${1000 - failed} converted, ${failed} failed (assembler source)`);
+  assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (assembler source)`);
   await chooseForm("binary");
-  assert.equal(await summary(), `1000 files: ${1000 - failed} converted, ${failed} failed (binary)`);
+  await page.waitForFunction(() => document.querySelector("#summary-text").textContent.endsWith("(binary)"));
+  assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (binary)`);
   const counts = await page.evaluate(() => {
     // Inside a closed <details>, all but its summary is out of reach.
     const folded = (node) => {
@@ -405,10 +433,11 @@ test("names are shown as they are, isolated, with hidden characters marked, and 
   await openWithFiles([bidi, long]);
   await openAll();
   const results = await shown();
-  assert.equal(results[0].name, "rtl⟨U+202E⟩gnp.ins");
+  const bidiShown = results.find((r) => r.name.startsWith("rtl"));
+  assert.equal(bidiShown.name, "rtl⟨U+202E⟩gnp.ins");
   assert.equal(await page.$eval("details.result summary bdi", (b) => b.localName), "bdi");
-  assert.equal(results[0].download, "rtlgnp.s");
-  assert.equal(results[1].download, `${"a-very-long-instrument-name-".repeat(8)}.s`);
+  assert.equal(bidiShown.download, "rtlgnp.s");
+  assert.equal(results.find((r) => r !== bidiShown).download, `${"a-very-long-instrument-name-".repeat(8)}.s`);
   await page.setViewport({ width: 360, height: 800 });
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   await page.setViewport({ width: 1000, height: 900 });
@@ -433,7 +462,8 @@ test("a drop anywhere on the page is taken, and the page stays", async () => {
 test("Add files adds to those shown, and Clear empties the page", async () => {
   await openWithFiles([sourcePath("examples/lead.ins")]);
   await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
-  assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "lead.ins", "bass_v1.ins"]);
+  // Added files come after those shown, in their own path order.
+  assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "bass_v1.ins", "lead.ins"]);
   await page.click("#clear");
   await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
   assert.equal(await page.$eval("#summary", (s) => s.hidden), true);
@@ -443,7 +473,9 @@ test("Download all saves every converted file in one zip, the same bytes each ti
   for (const form of ["assembler", "binary"]) {
     await openWithFiles([...paths, sourcePath("examples/lead.ins")]);
     await chooseForm(form);
-    const zipName = `kelpwyn-${EXTENSIONS[form]}.zip`;
+    // Named after the form (the assembler's, for assembler source): these
+    // files were picked one by one, from no folder.
+    const zipName = `kelpwyn-${form === "assembler" ? SYNTAXES[0] : form}.zip`;
     const zips = [];
     for (let i = 0; i < 2; i++) {
       rmSync(join(downloads, zipName), { force: true });
