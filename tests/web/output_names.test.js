@@ -1,0 +1,70 @@
+// The names the page gives what it writes: a table of the paths that real
+// folders hold and what each must become, and over random sets of names,
+// that every name is storable on Windows, macOS and Linux, that no two meet
+// when compared without case, and that the same paths give the same names.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
+
+test("each path becomes its output's path, numbered only where two would meet", () => {
+  const cases = [
+    // Equal names in different folders keep their folders.
+    ["hexlist", ["a/lead.ins", "b/lead.ins"], ["a/lead.h", "b/lead.h"]],
+    // A number never gives a name that another file has of its own.
+    ["hexlist", ["lead.ins", "lead.ins", "lead-2.ins"], ["lead.h", "lead-3.h", "lead-2.h"]],
+    ["assembler", ["Lead.ins", "lead.ins", "LEAD.INS"], ["Lead.s", "lead-2.s", "LEAD-3.s"]],
+    ["binary", ["café.ins", "cafe\u0301.ins"], ["café.bin", "cafe\u0301-2.bin"]],
+    // Windows' device names, its refused characters, trailing dots and spaces.
+    ["assembler", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
+    ["assembler", ["boss: phase 2/lead?.ins", "a<b>c|d*e\"f\\g.ins"], ["boss_ phase 2/lead_.s", "a_b_c_d_e_f_g.s"]],
+    ["assembler", ["CON/lead.ins", "dots./lead.ins", "tail .ins"], ["CON_/lead.s", "dots/lead.s", "tail .s"]],
+    // A file never takes a folder's name.
+    ["assembler", ["x.s/a.ins", "x.ins"], ["x.s/a.s", "x-2.s"]],
+    // What cannot be seen is never carried into a name.
+    ["assembler", ["rtl\u202egnp.ins", ".ins", "\u200b.ins"], ["rtlgnp.s", "instrument.s", "instrument-2.s"]],
+    ["assembler", ["notes.txt", "lead.ins.bak"], ["notes.txt.s", "lead.ins.bak.s"]],
+  ];
+  for (const [form, paths, expected] of cases) assert.deepEqual(outputPaths(paths, form), expected, paths.join(", "));
+});
+
+test("the zip is named after the one folder, else after the page, and after the form", () => {
+  assert.equal(sharedFolder(["instruments/a.ins", "instruments/boss/b.ins"]), "instruments");
+  assert.equal(sharedFolder(["instruments/a.ins", "b.ins"]), null);
+  assert.equal(sharedFolder(["a.ins"]), null);
+  assert.equal(zipName("instruments", "assembler", "acme"), "instruments-acme.zip");
+  assert.equal(zipName(null, "hexlist", "dasm"), "kelpwyn-hexlist.zip");
+  assert.equal(zipName("aux", "binary", "dasm"), "aux_-binary.zip");
+});
+
+// Independent of the module: what Windows refuses in a path's part.
+function storable(part) {
+  return !/[<>:"\\|?*\u0000-\u001f]/.test(part) && !/[. ]$/.test(part) && !/^(con|prn|aux|nul|com\d|lpt\d) *(\.|$)/i.test(part);
+}
+
+test("over random sets, every name is storable, none meets another, and the same paths give the same names", () => {
+  let seed = 7;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  const pieces = ["lead", "Lead", "con", "nul", "a.", "b ", "x?", "boss", "BOSS", "lead-2", "é", "e\u0301", ".hidden", "sfx 10"];
+  for (let round = 0; round < 300; round++) {
+    const paths = Array.from({ length: 1 + random(12) }, () => {
+      const depth = random(3);
+      const folders = Array.from({ length: depth }, () => pieces[random(pieces.length)]);
+      return [...folders, `${pieces[random(pieces.length)]}${random(2) ? ".ins" : ".INS"}`].join("/");
+    });
+    const names = outputPaths(paths, "assembler");
+    assert.deepEqual(outputPaths(paths, "assembler"), names);
+    const keys = names.map((name) => name.normalize("NFC").toLowerCase());
+    assert.equal(new Set(keys).size, keys.length, `${paths.join(", ")} -> ${names.join(", ")}`);
+    for (const name of names) {
+      assert.ok(name.split("/").every(storable), `${name} cannot be stored everywhere`);
+      const folders = name.split("/").slice(0, -1);
+      for (let i = 1; i <= folders.length; i++) {
+        const folder = folders.slice(0, i).join("/").normalize("NFC").toLowerCase();
+        assert.ok(!keys.includes(folder), `${name}: a file has the name of the folder ${folder}`);
+      }
+    }
+  }
+});
