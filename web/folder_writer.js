@@ -104,17 +104,31 @@ export async function saveIntoFolder(folder) {
   );
 }
 
-/** One look at the instruments' folder: converts and writes what changed, came or went; says what it did. */
-async function lookAgain(report) {
+/**
+ * One look at the instruments' folder: converts and writes what changed,
+ * came or went, and says what it did. The first look reads every file again
+ * (a file picked through the file input has no time to compare), and says
+ * which files the browser does not let the page read again (Chromium hides
+ * names such as con.ins from a folder's handle): those are left as they are.
+ */
+async function lookAgain(keeping, report) {
   const source = pageState.folder.handle;
   const found = await handleFiles(source, `${source.name}/`, [], () => {});
   const known = new Map(pageState.entries.map((entry) => [entry.path, entry]));
-  const seen = new Set();
+  const said = [];
+  if (keeping.unseen === null) {
+    const listed = new Set(found.map((item) => item.path));
+    keeping.unseen = new Set([...known.keys()].filter((path) => !listed.has(path)));
+    if (keeping.unseen.size > 0) {
+      said.push(`not kept in step, as the browser does not let the page read them again: ${[...keeping.unseen].join(", ")}`);
+    }
+  }
+  const seen = new Set(keeping.unseen);
   const changed = [];
   for (const item of found) {
     // What the page shows of the folder: its instruments, and the other
     // files where they were asked for too.
-    if (!INSTRUMENT_NAME.test(item.path) && !known.has(item.path)) continue;
+    if (!(INSTRUMENT_NAME.test(item.path) && !/\/\./.test(item.path)) && !known.has(item.path)) continue;
     seen.add(item.path);
     const file = await item.open();
     const entry = known.get(item.path);
@@ -123,26 +137,25 @@ async function lookAgain(report) {
     changed.push([updateEntry(item.path, read), entry === undefined]);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
-  if (changed.length === 0 && gone.length === 0) return;
+  const goneOutputs = gone.map((path) => outputNames().get(known.get(path).id));
+  if (gone.length > 0) removeEntries(gone);
   const names = outputNames();
   const made = new Map();
   const when = new Date();
-  const said = [];
   for (const [entry, added] of changed) {
     const result = pageState.results.get(entry.id);
     const path = names.get(entry.id);
     if (result.status !== 0) {
-      said.push(`${entry.path} failed; its output was left as it was`);
+      said.push(`${entry.path} failed, and its output was left as it was`);
       continue;
     }
     const wrote = await writeOutput(path, result.output, made);
+    if (wrote === "same" && !added) continue;
     markUpdated(entry, when);
-    said.push(`${path} ${added ? "added" : wrote === "same" ? "unchanged" : "written again"}`);
+    said.push(`${path} ${added ? "added" : "written again"}`);
   }
-  const removedNames = gone.map((path) => known.get(path)).map((entry) => outputNames().get(entry.id));
-  removeEntries(gone);
-  for (const path of removedNames) said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone"}`);
-  report(`${when.toLocaleTimeString("en-GB")}: ${said.join("; ")}.`);
+  for (const path of goneOutputs) said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone, as the page did not write it"}`);
+  if (said.length > 0) report(`${when.toLocaleTimeString("en-GB")}: ${said.join("; ")}.`);
 }
 
 /** Starts or stops keeping the folder in step; report(text) is told what each look did. */
@@ -150,16 +163,18 @@ export function keepInStep(on, report) {
   if (keeping !== null) keeping.stopped = true;
   keeping = null;
   if (!on || target === null || pageState.folder === null) return;
-  const mine = { stopped: false };
+  const mine = { stopped: false, unseen: null };
   keeping = mine;
   const look = async () => {
+    // A new pick or a clear ends it.
+    if (pageState.folder?.handle == null) mine.stopped = true;
     if (mine.stopped) return;
     try {
-      await lookAgain(report);
+      await lookAgain(mine, report);
     } catch (error) {
       report(`The folder could not be read: ${error.message}`);
     }
     if (!mine.stopped) setTimeout(look, LOOK_EVERY_MS);
   };
-  setTimeout(look, LOOK_EVERY_MS);
+  look();
 }

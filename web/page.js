@@ -3,9 +3,10 @@
 // all, and saving into a folder kept in step. Every byte and message comes
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
-import { chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, handleFiles, pageState, pickedFiles, takeIn, watchState } from "./page_state.js";
+import { chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, watchState } from "./page_state.js";
 import { counted, drawList, drawSummary, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
+import { sharedFolder } from "./output_names.js";
 import { canWriteFolders, keepInStep, saveIntoFolder, targetName } from "./folder_writer.js";
 
 const byId = (id) => document.getElementById(id);
@@ -52,8 +53,9 @@ function showWork() {
 }
 
 function take(gather, options) {
+  // Work already under way was announced: its end is what comes next.
+  if (pageState.work === null || announcing !== "take") say(options?.adding ? "Adding the files…" : "Taking in the files…");
   announcing = "take";
-  say(options?.adding ? "Adding the files…" : "Taking in the files…");
   takeIn(gather, options);
 }
 
@@ -75,20 +77,6 @@ function showFolderControls() {
   }
 }
 
-/** A folder chosen through the browser's own picker, by handle, so that it can be read again. */
-async function pickFolder(adding) {
-  let folder;
-  try {
-    folder = await window.showDirectoryPicker({ id: "instruments", mode: "read" });
-  } catch {
-    return; // not chosen
-  }
-  take(
-    async (counting) => ({ items: await handleFiles(folder, `${folder.name}/`, [], counting), folder: adding ? null : { name: folder.name, handle: folder } }),
-    { adding },
-  );
-}
-
 function start() {
   watchState((what, id) => {
     if (what === "entries") {
@@ -105,26 +93,19 @@ function start() {
   const inputs = [
     ["files", (input) => pickedFiles(input.files), false],
     ["more-files", (input) => pickedFiles(input.files), true],
-    ["folder", (input) => folderInputFiles(input.files), false],
+    ["folder", (input) => folderInputFiles(input.files), false, true],
     ["more-folder", (input) => folderInputFiles(input.files), true],
   ];
-  for (const [id, itemsOf, adding] of inputs) {
+  for (const [id, itemsOf, adding, folderPick] of inputs) {
     const input = byId(id);
     input.addEventListener("change", () => {
       const items = itemsOf(input);
-      take(async () => ({ items, folder: null }), { adding });
+      const name = folderPick ? sharedFolder(items.map((item) => item.path)) : null;
+      take(async () => ({ items, folder: name === null ? null : { name, handle: null } }), { adding });
       // Emptied after each pick, so that picking the same files again
       // (edited since) fires a change and converts what they hold now.
       input.value = "";
     });
-    if (canWriteFolders && input.webkitdirectory) {
-      // Where the browser hands the page a folder by handle, it is chosen
-      // that way: a folder picked so can be kept in step.
-      input.addEventListener("click", (event) => {
-        event.preventDefault();
-        pickFolder(adding);
-      });
-    }
   }
   byId("clear").addEventListener("click", () => {
     announcing = null;
@@ -153,10 +134,27 @@ function start() {
     say(saidAtEnd, { quiet: true });
     showFolderControls();
   });
-  byId("keep-in-step").addEventListener("change", (event) => {
-    keepInStep(event.target.checked, (text) => {
+  byId("keep-in-step").addEventListener("change", async (event) => {
+    const report = (text) => {
+      byId("folder-report").hidden = false;
       byId("folder-report").textContent = text;
-    });
+    };
+    const keep = event.target;
+    const folder = pageState.folder;
+    if (keep.checked && folder.handle === null) {
+      // A folder picked through the file input cannot be read again: the
+      // browser hands the page one that can through its own picker.
+      try {
+        const handle = await window.showDirectoryPicker({ id: "instruments", mode: "read" });
+        if (handle.name !== folder.name) throw new Error(`That is ${handle.name}, not ${folder.name}, the folder shown.`);
+        folder.handle = handle;
+      } catch (error) {
+        keep.checked = false;
+        report(error.name === "AbortError" ? "Not kept in step: no folder was chosen." : `Not kept in step: ${error.message}`);
+        return;
+      }
+    }
+    keepInStep(keep.checked, report);
   });
   const output = () => {
     byId("syntax").disabled = currentForm() !== "assembler";

@@ -15,9 +15,11 @@ import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
  * results   id -> convert()'s result in the chosen form
  * leftOut   files of a folder that are not instruments: { path, hidden, open }
  * form, syntax  the chosen output form and assembler
- * folder    { name, handle } while the files shown are one folder's, picked
- *           with a handle that can be read again (null otherwise)
+ * folder    { name, handle } while the files shown are one folder's (handle
+ *           null until the browser hands the page one that can be read
+ *           again), else null
  * work      { doing, done, total } while work is under way, else null
+ * note      what the browser kept from the page when the files were taken, or null
  */
 export const pageState = {
   entries: [],
@@ -27,6 +29,7 @@ export const pageState = {
   syntax: undefined,
   folder: null,
   work: null,
+  note: null,
 };
 
 // What one step of work may take before the page lets the browser draw and
@@ -162,24 +165,41 @@ export function droppedItems(dataTransfer) {
   }));
 }
 
-/** The files of a drop's items, each folder walked; { items, folder } where the drop was one folder with a handle. */
+/**
+ * The files of a drop's items, each folder walked; { items, folder }, the
+ * folder where the drop was one folder. A folder is walked by its entries,
+ * which list every file; where the browser refuses them (Chromium, for a
+ * page opened from disk), by its handle, which lists only the names that
+ * the browser deems safe. A handle is kept either way, to keep the folder
+ * in step.
+ */
 export async function droppedFiles(dropped, counted) {
   const found = [];
   let folder = null;
+  let note = null;
   for (const { handle, entry, file } of dropped) {
     const resolved = handle === null ? null : await handle.catch(() => null);
-    if (resolved?.kind === "directory") {
-      await handleFiles(resolved, `${resolved.name}/`, found, counted);
-      if (dropped.length === 1) folder = { name: resolved.name, handle: resolved };
-    } else if (resolved?.kind === "file") {
-      found.push(fileItem(resolved.name, () => resolved.getFile(), false, true));
-    } else if (entry?.isDirectory) {
-      await entryFiles(entry, found, counted);
+    if (entry?.isDirectory || resolved?.kind === "directory") {
+      const start = found.length;
+      try {
+        if (!entry?.isDirectory) throw new Error("no entry");
+        await entryFiles(entry, found, counted);
+      } catch (error) {
+        if (resolved?.kind !== "directory") throw error;
+        found.length = start;
+        await handleFiles(resolved, `${resolved.name}/`, found, counted);
+        note =
+          "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe: " +
+          "files such as con.ins, or with a colon in their names, are not shown. Choose the folder to take every file.";
+      }
+      if (dropped.length === 1) folder = { name: entry?.name ?? resolved.name, handle: resolved?.kind === "directory" ? resolved : null };
     } else if (file !== null) {
       found.push(fileItem(file.name, () => file, false));
+    } else if (resolved?.kind === "file") {
+      found.push(fileItem(resolved.name, () => resolved.getFile(), false, true));
     }
   }
-  return { items: found, folder };
+  return { items: found, folder, note };
 }
 
 /** A file's first bytes (all that can matter), its time and its size. */
@@ -308,6 +328,7 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
       pageState.entries = entries;
       pageState.leftOut = leftOut;
       pageState.folder = taken.folder;
+      pageState.note = taken.note ?? null;
     }
     stateChanged("entries");
     if (--pendingTakes === 0 && stillWanted()) setWork(null);
@@ -344,6 +365,7 @@ export function clearAll() {
   resultForms.clear();
   pageState.leftOut = [];
   pageState.folder = null;
+  pageState.note = null;
   setWork(null);
   stateChanged("entries");
 }

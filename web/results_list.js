@@ -171,10 +171,12 @@ export function drawSummary() {
   const list = document.getElementById("failed-list");
   list.hidden = failed === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
+  const note = document.getElementById("take-note");
+  note.hidden = pageState.note === null;
+  note.textContent = pageState.note ?? "";
   const leftOut = pageState.leftOut;
   const hidden = leftOut.filter((file) => file.hidden).length;
-  const note = document.getElementById("left-out");
-  note.hidden = leftOut.length === 0;
+  document.getElementById("left-out").hidden = leftOut.length === 0;
   document.getElementById("left-out-text").textContent =
     `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
     "from a folder, only the instruments (.ins) that are not hidden are converted.";

@@ -597,3 +597,163 @@ test("a screenshot of the summary, a closed and an opened result", async () => {
   await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
   assert.ok(existsSync(join(screenshots, "page.png")));
 });
+
+// A game's folder of instruments, as musicians keep them: folders inside it,
+// names that meet without case, a Windows device name and a colon, names
+// that count (sfx2 before sfx10), a failure, and files that are not
+// instruments, hidden ones among them.
+const FOLDER_FILES = {
+  "lead.ins": "examples/lead.ins",
+  "con.ins": "examples/bass_v1.ins",
+  "boss/lead.ins": "examples/harsh_noise.ins",
+  "boss: phase 2/lead.ins": "examples/lead.ins",
+  "boss: phase 2/Lead.ins": "examples/long_arpeggio.ins",
+  "sfx/sfx10.ins": "examples/bass_v1.ins",
+  "sfx/sfx2.ins": "examples/long_arpeggio.ins",
+};
+const FOLDER_OTHERS = { "notes.txt": "the boss fight's sounds\n", ".DS_Store": "\u0000\u0000\u0000\u0001Bud1", "boss/._lead.ins": "\u0000\u0005\u0016\u0007" };
+// Each member of the folder's zip and the file it holds the conversion of;
+// boss/lead.ins fails, and is in no zip.
+const FOLDER_MEMBERS = {
+  "lead.s": "lead.ins",
+  "con_.s": "con.ins",
+  "boss_ phase 2/lead.s": "boss: phase 2/lead.ins",
+  "boss_ phase 2/Lead-2.s": "boss: phase 2/Lead.ins",
+  "sfx/sfx10.s": "sfx/sfx10.ins",
+  "sfx/sfx2.s": "sfx/sfx2.ins",
+};
+const folderPaths = Object.keys(FOLDER_FILES).sort(pathOrder);
+const folderBytes = (path) => readFileSync(sourcePath(FOLDER_FILES[path]));
+
+/** Writes the folder of instruments under parent, as the folder "instruments"; returns its path. */
+function writeInstrumentsFolder(parent) {
+  const root = join(parent, "instruments");
+  for (const [path, bytes] of [...Object.keys(FOLDER_FILES).map((p) => [p, folderBytes(p)]), ...Object.entries(FOLDER_OTHERS)]) {
+    mkdirSync(dirname(join(root, path)), { recursive: true });
+    writeFileSync(join(root, path), bytes);
+  }
+  return root;
+}
+
+/** Opens the page afresh as a browser without the File System Access API sees it. */
+async function openWithoutFolderHandles(url = pageUrl) {
+  const hidden = await page.evaluateOnNewDocument(() => {
+    delete Window.prototype.showDirectoryPicker;
+    delete DataTransferItem.prototype.getAsFileSystemHandle;
+  });
+  try {
+    await page.goto(url);
+    await page.evaluate(() => window.kelpwyn.ready);
+  } finally {
+    await page.removeScriptToEvaluateOnNewDocument(hidden.identifier);
+  }
+}
+
+/** Clicks Download all and reads the zip that lands. */
+async function downloadZip(zipName) {
+  const target = join(downloads, zipName);
+  rmSync(target, { force: true });
+  await page.click("#download-all");
+  for (let waited = 0; waited < 20000 && !(existsSync(target) && statSync(target).size > 0); waited += 25) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  return readFileSync(target);
+}
+
+/** The members of a zip, tested and unpacked with unzip: { name: bytes }. */
+function unpackZip(bytes) {
+  const folder = mkdtempSync(join(tmpdir(), "kelpwyn-zip-"));
+  try {
+    writeFileSync(join(folder, "all.zip"), bytes);
+    const tested = spawnSync("unzip", ["-t", "all.zip"], { cwd: folder, encoding: "utf8" });
+    assert.equal(tested.status, 0, tested.stdout + tested.stderr);
+    const unpacked = join(folder, "unpacked");
+    const unzip = spawnSync("unzip", ["-q", join(folder, "all.zip"), "-d", unpacked], { encoding: "utf8" });
+    assert.equal(unzip.status, 0, unzip.stderr);
+    const members = {};
+    const walk = (dir, prefix) => {
+      for (const name of readdirSync(dir)) {
+        if (statSync(join(dir, name)).isDirectory()) walk(join(dir, name), `${prefix}${name}/`);
+        else members[`${prefix}${name}`] = new Uint8Array(readFileSync(join(dir, name)));
+      }
+    };
+    walk(unpacked, "");
+    return members;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+test("a folder chosen is read whole: its instruments in path order, the others left out until asked for, and a zip that mirrors it", { skip: browserName === "firefox" && "Firefox's driver cannot pick a folder" }, async () => {
+  const root = writeInstrumentsFolder(mkdtempSync(join(scratch, "folder-")));
+  await openWithoutFolderHandles();
+  await pick([root], folderPaths.length, "#folder");
+  assert.deepEqual((await shown()).map((r) => r.name), folderPaths);
+  assert.equal(
+    await page.$eval("#summary-text", (h) => h.textContent),
+    `${folderPaths.length} files in instruments: ${folderPaths.length - 1} converted, 1 failed (assembler source)`,
+  );
+  assert.equal(
+    await page.$eval("#left-out-text", (p) => p.textContent),
+    "3 other files were left out (2 hidden): from a folder, only the instruments (.ins) that are not hidden are converted.",
+  );
+  const members = unpackZip(await downloadZip("instruments-dasm.zip"));
+  assert.deepEqual(Object.keys(members).sort(), Object.keys(FOLDER_MEMBERS).sort());
+  for (const [member, source] of Object.entries(FOLDER_MEMBERS)) {
+    assert.deepEqual(members[member], nativeConversion(native, folderBytes(source), "assembler").output, member);
+  }
+  // A file's own download has its zip member's name.
+  const views = await page.$$("details.result");
+  const numbered = views[folderPaths.indexOf("boss: phase 2/Lead.ins")];
+  await clickInView(await numbered.$("summary"));
+  await page.waitForFunction((view) => view.querySelector("a[download]") !== null, {}, numbered);
+  assert.equal(await numbered.$eval("a[download]", (a) => a.getAttribute("download")), "Lead-2.s");
+  // The others, converted too when asked for.
+  await page.click("#take-left-out");
+  await settled(folderPaths.length + 3);
+  assert.equal(await page.$eval("#left-out", (p) => p.hidden), true);
+  assert.deepEqual((await shown()).map((r) => r.name).filter((name) => !folderPaths.includes(name)).sort(), Object.keys(FOLDER_OTHERS).sort());
+});
+
+/** Drops the paths (folders and files) on the page as the system drops them. */
+async function dropPaths(paths) {
+  const session = await page.createCDPSession();
+  const box = await (await page.$("#drop-zone")).boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...at, data });
+  await session.detach();
+}
+
+test("a drop of a folder and a file: the folder read whole, each keeping its own path, from disk and over http", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {
+  const parent = mkdtempSync(join(scratch, "drop-"));
+  const root = writeInstrumentsFolder(parent);
+  const loose = join(parent, "loose.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), loose);
+  const expected = [...folderPaths.map((path) => `instruments/${path}`), "loose.ins"].sort(pathOrder);
+  // Over http the page walks the folder by its entries, which list every
+  // file, also where there are no handles (as in Firefox). From disk
+  // Chromium refuses the entries, and its handles leave out what it deems
+  // unsafe names; the page says so.
+  const refused = /instruments\/(con\.ins|boss: )/;
+  copyFileSync(required("KELPWYN_PAGE"), join(parent, "page.html"));
+  const server = await serve(parent);
+  try {
+    const ways = [
+      [() => openWithFiles([]), expected.filter((path) => !refused.test(path)), true],
+      [() => page.goto(`${server.url}/page.html`), expected, false],
+      [() => openWithoutFolderHandles(`${server.url}/page.html`), expected, false],
+    ];
+    for (const [open, paths, noted] of ways) {
+      await open();
+      await page.evaluate(() => window.kelpwyn.ready);
+      await dropPaths([root, loose]);
+      await settled(paths.length);
+      assert.deepEqual((await shown()).map((r) => r.name), paths);
+      assert.equal(await page.$eval("#take-note", (p) => !p.hidden), noted);
+    }
+  } finally {
+    server.stop();
+  }
+});
