@@ -5,7 +5,7 @@
 // is touched. Kept in step, the instruments' folder is read again every
 // second while the page is open, and what changed, came or went is
 // converted and written again, or its output taken away.
-import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, updateEntry } from "./page_state.js";
+import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, updateEntry } from "./page_state.js";
 import { plural } from "./results_list.js";
 
 /** Whether the browser can hand the page a folder to write. */
@@ -35,6 +35,10 @@ async function subfolder(root, parts, made) {
     folder = await made.get(path);
   }
   return folder;
+}
+
+function sameBytes(a, b) {
+  return a !== null && b !== null && a.length === b.length && a.every((byte, i) => byte === b[i]);
 }
 
 async function holds(handle, bytes) {
@@ -120,7 +124,8 @@ async function lookAgain(keeping, report) {
     const listed = new Set(found.map((item) => item.path));
     keeping.unseen = new Set([...known.keys()].filter((path) => !listed.has(path)));
     if (keeping.unseen.size > 0) {
-      said.push(`not kept in step, as the browser does not let the page read them again: ${[...keeping.unseen].join(", ")}`);
+      const unseen = pageState.entries.filter((entry) => keeping.unseen.has(entry.path)).map(shownPath);
+      said.push(`not kept in step, as the browser does not let the page read them again: ${unseen.join(", ")}`);
     }
   }
   const seen = new Set(keeping.unseen);
@@ -134,6 +139,12 @@ async function lookAgain(keeping, report) {
     const entry = known.get(item.path);
     if (entry !== undefined && entry.modified === file.lastModified && entry.size === file.size) continue;
     const read = await readFirstBytes(file).catch(() => ({ bytes: null, modified: file.lastModified, size: file.size }));
+    // Read again but the same (the first look reads every file): only its
+    // time and size are new.
+    if (entry !== undefined && sameBytes(entry.bytes, read.bytes)) {
+      Object.assign(entry, { modified: read.modified, size: read.size });
+      continue;
+    }
     changed.push([updateEntry(item.path, read), entry === undefined]);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
@@ -146,7 +157,7 @@ async function lookAgain(keeping, report) {
     const result = pageState.results.get(entry.id);
     const path = names.get(entry.id);
     if (result.status !== 0) {
-      said.push(`${entry.path} failed, and its output was left as it was`);
+      said.push(`${shownPath(entry)} failed, and its output was left as it was`);
       continue;
     }
     const wrote = await writeOutput(path, result.output, made);

@@ -344,6 +344,30 @@ test("a pick overtaken by a newer one is dropped, however long its read takes", 
   assert.deepEqual((await shown()).map((r) => r.name), ["harsh_noise.ins"]);
 });
 
+test("files added while a pick is still being read are added to it", async () => {
+  await openWithFiles([]);
+  // Every read takes a second: the addition comes while the pick is read.
+  await page.evaluate(() => {
+    const stream = Blob.prototype.stream;
+    Blob.prototype.stream = function () {
+      const read = stream.call(this);
+      return new ReadableStream({
+        async start(controller) {
+          await new Promise((resolve) => setTimeout(resolve, 1000));
+          const reader = read.getReader();
+          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
+          controller.close();
+        },
+      });
+    };
+  });
+  await (await page.$("#files")).uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"));
+  await (await page.$("#more-files")).uploadFile(sourcePath("examples/harsh_noise.ins"));
+  assert.equal(await page.$eval("#work", (w) => w.hidden), false, "the pick is still being read");
+  await settled(3);
+  assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "harsh_noise.ins"]);
+});
+
 test("an upper-case .INS name loses its extension in the download's name", async () => {
   const file = join(scratch, "LEAD.INS");
   copyFileSync(sourcePath("examples/lead.ins"), file);
@@ -398,7 +422,23 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
     chosen.push(path);
   }
   await openWithFiles([]);
+  // What the status line says, and what the progress shows, all along.
+  await page.evaluate(() => {
+    window.said = [];
+    window.progressShown = new Set();
+    const status = document.getElementById("status");
+    new MutationObserver(() => window.said.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+    const work = document.getElementById("work");
+    new MutationObserver(() => {
+      if (!work.hidden) window.progressShown.add(document.getElementById("work-text").textContent);
+    }).observe(work, { attributes: true, childList: true, characterData: true, subtree: true });
+  });
   await pick(chosen, 1000);
+  const { said, progressShown } = await page.evaluate(() => ({ said: window.said, progressShown: [...window.progressShown] }));
+  assert.equal(said.length, 2, `the start and the end only: ${said.join(" | ")}`);
+  assert.equal(said[0], "Taking in the files…");
+  assert.match(said[1], /^1,000 files: /);
+  assert.ok(progressShown.some((text) => /^Reading [\d,]+ of 1,000 files$/.test(text)), progressShown.join(" | "));
   const failed = chosen.filter((_, i) => nativeConversion(native, files[i % files.length][1], "binary").status !== 0).length;
   const summary = () => page.$eval("#summary-text", (h) => h.textContent);
   assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (assembler source)`);
@@ -753,6 +793,116 @@ test("a drop of a folder and a file: the folder read whole, each keeping its own
       assert.deepEqual((await shown()).map((r) => r.name), paths);
       assert.equal(await page.$eval("#take-note", (p) => !p.hidden), noted);
     }
+  } finally {
+    server.stop();
+  }
+});
+
+/** Writes (bytes) or removes (null) a file in the origin's private file system, at its path. */
+function writePrivate(path, bytes) {
+  return page.evaluate(
+    async (parts, data) => {
+      let folder = await navigator.storage.getDirectory();
+      const name = parts.pop();
+      for (const part of parts) folder = await folder.getDirectoryHandle(part, { create: true });
+      if (data === null) return folder.removeEntry(name);
+      const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+      await writable.write(new Uint8Array(data));
+      await writable.close();
+    },
+    path.split("/"),
+    bytes === null ? null : Array.from(bytes),
+  );
+}
+
+/** Every file under a folder of the origin's private file system: { path: bytes }. */
+async function readPrivate(folderName) {
+  const files = await page.evaluate(async (name) => {
+    const found = {};
+    const walk = async (folder, prefix) => {
+      for await (const [child, handle] of folder.entries()) {
+        if (handle.kind === "directory") await walk(handle, `${prefix}${child}/`);
+        else found[`${prefix}${child}`] = Array.from(new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), "");
+    return found;
+  }, folderName);
+  return Object.fromEntries(Object.entries(files).map(([path, bytes]) => [path, new Uint8Array(bytes)]));
+}
+
+test("Save into a folder writes each converted file at its path; kept in step, what changes, comes and goes is written or taken away", { skip: browserName === "firefox" && "Firefox has no File System Access API" }, async (t) => {
+  const parent = mkdtempSync(join(scratch, "kept-"));
+  const root = writeInstrumentsFolder(parent);
+  copyFileSync(required("KELPWYN_PAGE"), join(parent, "page.html"));
+  const server = await serve(parent);
+  try {
+    // The origin's private file system stands in for the folders that a
+    // person would choose: the browser's picker hands the page the
+    // instruments' folder (as much of it as that file system can hold) and
+    // a folder of outputs, which already holds a file the page would write
+    // the same, one it would write otherwise and one of the person's own.
+    await page.goto(`${server.url}/page.html`);
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      for await (const name of top.keys()) await top.removeEntry(name, { recursive: true });
+    });
+    const kept = folderPaths.filter((path) => !path.startsWith("boss: ") && path !== "con.ins");
+    for (const path of kept) await writePrivate(`instruments/${path}`, folderBytes(path));
+    const converted = (path, bytes = folderBytes(path)) => nativeConversion(native, bytes, "assembler").output;
+    await writePrivate("outputs/lead.s", converted("lead.ins"));
+    await writePrivate("outputs/sfx/sfx2.s", Buffer.from("an old sfx2\n"));
+    await writePrivate("outputs/mine.txt", Buffer.from("the game's own notes\n"));
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      const folders = { instruments: await top.getDirectoryHandle("instruments"), outputs: await top.getDirectoryHandle("outputs") };
+      window.showDirectoryPicker = async ({ id }) => folders[id];
+    });
+    await pick([root], folderPaths.length, "#folder");
+
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));
+    assert.equal(
+      await page.$eval("#folder-report", (p) => p.textContent),
+      "Saved into outputs: 4 new, 1 replaced, 1 left alone (the same bytes); 1 file failed and was not written.",
+    );
+    const expected = { "mine.txt": new Uint8Array(Buffer.from("the game's own notes\n")) };
+    for (const [member, source] of Object.entries(FOLDER_MEMBERS)) expected[member] = converted(source);
+    assert.deepEqual(await readPrivate("outputs"), expected);
+
+    await page.click("#keep-in-step");
+    await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("not kept in step"));
+    assert.match(
+      await page.$eval("#folder-report", (p) => p.textContent),
+      /: not kept in step, as the browser does not let the page read them again: boss: phase 2\/lead.ins, boss: phase 2\/Lead.ins, con.ins\.$/,
+    );
+    // The musician saves an instrument, mends a failed one, adds one and
+    // takes one away.
+    const started = Date.now();
+    await writePrivate("instruments/lead.ins", folderBytes("con.ins"));
+    await writePrivate("instruments/boss/lead.ins", folderBytes("lead.ins"));
+    await writePrivate("instruments/sfx/new.ins", folderBytes("lead.ins"));
+    await writePrivate("instruments/sfx/sfx10.ins", null);
+    Object.assign(expected, {
+      "lead.s": converted("con.ins"),
+      "boss/lead.s": converted("lead.ins"),
+      "sfx/new.s": converted("lead.ins"),
+    });
+    delete expected["sfx/sfx10.s"];
+    let outputs;
+    for (let waited = 0; waited < 10000; waited += 100) {
+      outputs = await readPrivate("outputs");
+      if (Object.keys(outputs).length === Object.keys(expected).length && outputs["lead.s"].length === expected["lead.s"].length && outputs["boss/lead.s"]) break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    t.diagnostic(`kept in step: the outputs were written ${Date.now() - started} ms after the instruments changed`);
+    assert.deepEqual(outputs, expected);
+    const rows = await shown();
+    assert.deepEqual(rows.map((r) => r.name), folderPaths.filter((path) => path !== "sfx/sfx10.ins").concat("sfx/new.ins").sort(pathOrder));
+    const updated = await page.$$eval("details.result", (views) => views.map((view) => view.querySelector(".updated").textContent));
+    const changedRows = ["lead.ins", "boss/lead.ins", "sfx/new.ins"];
+    rows.forEach((row, i) => assert.match(updated[i], changedRows.includes(row.name) ? /^updated \d\d:\d\d:\d\d$/ : /^$/, row.name));
+    await page.click("#keep-in-step");
   } finally {
     server.stop();
   }
