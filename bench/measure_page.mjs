@@ -5,23 +5,43 @@
 //   1,000 files      from the pick (the input's change event, when the files
 //                    are the page's) to the summary naming them all, at most
 //                    1.5 s (the examples and fixtures, over and over)
-//   longest task     at most 200 ms while they are taken: Chromium's long
-//                    tasks from the input's change event on, and in Firefox,
-//                    which has no such entries, the page's own render
-//                    measures. What the browser spends setting the input's
-//                    files before the change event (the driver's pick, which
-//                    the page cannot shorten) is shown apart.
-//   form switch      with the 1,000 files shown, the render that a change of
-//                    form runs, at most 300 ms
+//   longest task     at most 200 ms while they are taken, drawn, scrolled,
+//                    switched and zipped, measured as for 10,000 below
+//   form switch      with the 1,000 files shown, from the click to the
+//                    summary in the new form, at most 300 ms
 //   a 200 MB file    what picking it adds to the browser's memory (the
 //                    resident size of all its processes), at most 10 MB
 //   convert()        at most 0.05 ms a call on examples/long_arpeggio.ins
 //                    inside the page, the median of batches of calls
+// and with 10,000 small instruments, one in 30 of them failing:
+//   summary          from the input's change event to the summary naming
+//                    them all, at most 2.0 s, or where the browser alone
+//                    takes longer to read them (a bare page that asks for
+//                    every file's bytes at once: Chromium on two cores),
+//                    at most a quarter more than it
+//   longest task     at most 100 ms while they are read and drawn, while
+//                    the results are scrolled, the form is switched and the
+//                    zip is written: Chromium's long tasks, and in Firefox,
+//                    which has no such entries, the longest gap between
+//                    frames; counted from each step's start (what the
+//                    browser spends setting the input's files before its
+//                    change event is the driver's pick, not the page's)
+//   scrolling        from the top of the results to the bottom, a screen a
+//                    frame: the median frame at most 20 ms, none over 100 ms
+//   form switch      from the click to the summary in the new form, at most
+//                    300 ms
+//   Download all     from the click to the zip's file, at most 2 s
+//   memory           what the processes that run pages grow by, from the
+//                    empty page to the end of all of these, less what the
+//                    same pick costs them on a bare file input (the browser
+//                    keeps the pick's 10,000 files, some 110 MiB in
+//                    Firefox's tab, before the page has them), at most
+//                    150 MiB. The browser's own process is shown apart.
 // Prints the figures and exits 1 when the budget is broken.
 //
 // usage: node bench/measure_page.mjs PAGE   (web/node_modules must hold
 //        puppeteer-core: npm ci --prefix web)
-import { closeSync, copyFileSync, ftruncateSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, copyFileSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -39,6 +59,15 @@ const loads = 15;
 const batches = 21;
 const callsPerBatch = 2000;
 const manyFiles = 1000;
+const mostFiles = 10000;
+const maxMostSummaryMs = 2000;
+const maxOverFloor = 1.25;
+const maxMostTaskMs = 100;
+const maxScrollMedianMs = 20;
+const maxScrollFrameMs = 100;
+const maxMostSwitchMs = 300;
+const maxZipMs = 2000;
+const maxMostMiB = 150;
 
 const pageUrl = pathToFileURL(resolve(process.argv[2] ?? "")).href;
 const arpeggioPath = fileURLToPath(new URL("../examples/long_arpeggio.ins", import.meta.url));
@@ -51,14 +80,31 @@ const many = Array.from({ length: manyFiles }, (_, i) => {
   writeFileSync(path, files[i % files.length][1]);
   return path;
 });
+// Ten thousand, in folders of a hundred as a game's might be: the examples
+// that convert, and one in 30 a fixture that fails.
+const converting = files.filter(([name]) => !/^(bad_|harsh|odd_|too_long)/.test(name));
+const failing = files.filter((file) => !converting.includes(file));
+const most10k = Array.from({ length: mostFiles }, (_, i) => {
+  const [name, bytes] = i % 30 === 29 ? failing[i % failing.length] : converting[i % converting.length];
+  const folder = join(work, "most", `sfx${Math.floor(i / 100)}`);
+  mkdirSync(folder, { recursive: true });
+  const path = join(folder, `${String(i).padStart(5, "0")}-${name}`);
+  writeFileSync(path, bytes);
+  return path;
+});
 const big = join(work, "big.ins");
 copyFileSync(arpeggioPath, big);
 const descriptor = openSync(big, "r+");
 ftruncateSync(descriptor, 200 * 1024 * 1024);
 closeSync(descriptor);
 
-/** The resident size of a process and all its descendants, in MiB, from /proc. */
-function treeMiB(pid) {
+/**
+ * The resident size of a process and all its descendants, in MiB, from
+ * /proc; with pages only, of the processes that run pages (Chromium's
+ * renderers, Firefox's tab content processes), not the browser's own, which
+ * keeps what a pick of files costs it before the page has them.
+ */
+function treeMiB(pid, { pages = false } = {}) {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -70,10 +116,15 @@ function treeMiB(pid) {
       // gone meanwhile
     }
   }
+  const runsPages = (p) => {
+    // Chromium rewrites its command line into one string.
+    const args = readFileSync(`/proc/${p}/cmdline`, "utf8").replaceAll("\0", " ");
+    return / --type=renderer /.test(args) || (/ -contentproc /.test(args) && / tab ?$/.test(args));
+  };
   let kib = 0;
   const visit = (p) => {
     try {
-      kib += Number(readFileSync(`/proc/${p}/status`, "utf8").match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
+      if (!pages || runsPages(p)) kib += Number(readFileSync(`/proc/${p}/status`, "utf8").match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
     } catch {
       return;
     }
@@ -85,8 +136,175 @@ function treeMiB(pid) {
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+/**
+ * What the processes that run pages hold now, in MiB. Chromium collects
+ * its garbage first, so that what is counted is what the page keeps;
+ * Firefox's driver cannot ask for that, so its figure holds garbage too.
+ */
+async function pagesMiB(browser, page) {
+  if (browser.process() !== null && (await browser.version()).startsWith("Chrome")) {
+    const session = await page.createCDPSession();
+    await session.send("HeapProfiler.collectGarbage");
+    await session.detach();
+  }
+  await pause(500);
+  return treeMiB(browser.process().pid, { pages: true });
+}
+
+/**
+ * How long the browser itself takes to read the files, from the change
+ * event, on a bare page that asks for every file's bytes at once and does
+ * nothing else: the floor under the page's own figure.
+ */
+async function readFloorMs(browser, paths) {
+  const page = await browser.newPage();
+  await page.setContent(`<input type="file" multiple><script>
+    document.querySelector("input").addEventListener("change", (event) => {
+      const start = performance.now();
+      Promise.all(Array.from(event.target.files, (file) => file.arrayBuffer())).then(() => (window.readMs = performance.now() - start));
+    });
+  </script>`);
+  await (await page.$("input")).uploadFile(...paths);
+  await page.waitForFunction(() => window.readMs !== undefined, { timeout: 60000 });
+  const ms = await page.evaluate(() => window.readMs);
+  await page.close();
+  return ms;
+}
+
+/** What the pick of the files costs the processes that run pages before a page does anything: a bare file input. */
+async function pickMiB(browser, paths) {
+  const page = await browser.newPage();
+  await page.setContent('<input type="file" multiple>');
+  const before = await pagesMiB(browser, page);
+  await (await page.$("input")).uploadFile(...paths);
+  const grown = (await pagesMiB(browser, page)) - before;
+  await page.close();
+  return grown;
+}
+
+/**
+ * The files picked on a fresh page, the results scrolled, the form switched
+ * and Download all: the figures above, from the frames and long tasks that
+ * the page records from before the pick to after the zip.
+ */
+async function measureFiles(browser, paths) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.kelpwyn.ready);
+  const pid = browser.process().pid;
+  const before = treeMiB(pid);
+  const pagesBefore = await pagesMiB(browser, page);
+  await page.evaluate(() => {
+    window.frames = [];
+    window.longTasks = [];
+    window.windows = [];
+    let last = performance.now();
+    const frame = (now) => {
+      window.frames.push([last, now]);
+      last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
+      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.startTime + e.duration]))).observe({
+        type: "longtask",
+      });
+    }
+    // Each step's start, taken in the capture phase before the page's own
+    // handlers, and its end.
+    window.stepStarted = null;
+    for (const [selector, event] of [["#files", "change"], ['input[value="hexlist"]', "click"], ["#download-all", "click"]]) {
+      document.querySelector(selector).addEventListener(event, () => (window.stepStarted = performance.now()), true);
+    }
+    const createObjectURL = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      if (blob.type === "application/zip") window.zipAt = performance.now();
+      return createObjectURL(blob);
+    };
+  });
+  const summaryDone = (ending) =>
+    page.evaluate(
+      (text) =>
+        new Promise((resolve) => {
+          const done = () => {
+            if (document.getElementById("work").hidden && document.getElementById("summary-text").textContent.match(text)) {
+              const end = performance.now();
+              window.windows.push([window.stepStarted, end]);
+              resolve(end - window.stepStarted);
+            } else requestAnimationFrame(done);
+          };
+          done();
+        }),
+      ending,
+    );
+  await (await page.$("#files")).uploadFile(...paths);
+  const summaryMs = await summaryDone(`^${new Intl.NumberFormat("en").format(paths.length)} files: .*\\(assembler source\\)$`);
+  const pagesGrown = async () => ((await pagesMiB(browser, page)) - pagesBefore).toFixed(0);
+  const grownBy = { taken: await pagesGrown() };
+  const scroll = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const frames = [];
+        const start = performance.now();
+        let last = null;
+        const step = (now) => {
+          if (last !== null) frames.push(now - last);
+          last = now;
+          if (window.scrollY + innerHeight >= document.documentElement.scrollHeight - 1) {
+            window.windows.push([start, performance.now()]);
+            resolve({ frames, height: document.documentElement.scrollHeight });
+            return;
+          }
+          window.scrollBy(0, innerHeight);
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }),
+  );
+  grownBy.scrolled = await pagesGrown();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.click('input[name="form"][value="hexlist"]');
+  const switchMs = await summaryDone("\\(hex list\\)$");
+  grownBy.switched = await pagesGrown();
+  await page.click("#download-all");
+  await page.waitForFunction(() => window.zipAt !== undefined && document.getElementById("work").hidden, { timeout: 30000 });
+  const zipMs = await page.evaluate(() => {
+    window.windows.push([window.stepStarted, window.zipAt]);
+    return window.zipAt - window.stepStarted;
+  });
+  const grown = (await pagesMiB(browser, page)) - pagesBefore;
+  grownBy.all = treeMiB(pid) - before;
+  const { taskMs, stepTaskMs, elements } = await page.evaluate(() => {
+    // Only what overlaps a step counts, and from the step's start on: the
+    // driver's setting of the input's files comes before its change event.
+    const spans = PerformanceObserver.supportedEntryTypes.includes("longtask") ? window.longTasks : window.frames;
+    const longest = ([from, to]) => Math.max(0, ...spans.map(([start, end]) => Math.min(end, to) - Math.max(start, from)));
+    const steps = window.windows.map(longest);
+    return { taskMs: Math.max(0, ...steps), stepTaskMs: steps, elements: document.getElementsByTagName("*").length };
+  });
+  console.log(
+    `${paths.length} files: the longest task while taken, scrolled, switched and zipped: ${stepTaskMs.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
+      `the pages grew ${grownBy.taken}, ${grownBy.scrolled}, ${grownBy.switched} MiB once taken, scrolled and switched; ` +
+      `the browser's processes, its own too, ${grownBy.all.toFixed(0)} MiB in all`,
+  );
+  await page.close();
+  const sorted = [...scroll.frames].sort((a, b) => a - b);
+  return {
+    summaryMs,
+    taskMs,
+    scrollMedianMs: median(scroll.frames),
+    scrollWorstMs: sorted[sorted.length - 1] ?? 0,
+    scrollFrames: scroll.frames.length,
+    switchMs,
+    zipMs,
+    grown,
+    elements,
+  };
+}
+
 async function measure(browserName) {
-  const browser = await launchBrowser({ browser: browserName });
+  const browser = await launchBrowser({ browser: browserName, downloadPath: work });
   try {
     const readyMs = [];
     // One load to warm the browser's own start-up, then fresh pages.
@@ -126,44 +344,12 @@ async function measure(browserName) {
     await pause(500);
     const added = treeMiB(browser.process().pid) - before;
 
-    // A thousand files.
-    await page.evaluate(() => {
-      performance.clearMeasures();
-      window.longTasks = [];
-      window.changeAt = null;
-      document.getElementById("files").addEventListener("change", () => (window.changeAt ??= performance.now()), true);
-      if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
-        new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.duration]))).observe({
-          type: "longtask",
-        });
-      }
-    });
-    await (await page.$("#files")).uploadFile(...many);
-    const summaryMs = await page.evaluate(
-      (n) =>
-        new Promise((resolve) => {
-          const shown = () =>
-            document.querySelector("#summary-text").textContent.startsWith(`${n} files:`)
-              ? resolve(performance.now() - window.changeAt)
-              : requestAnimationFrame(shown);
-          shown();
-        }),
-      manyFiles,
-    );
-    await pause(300);
-    const [taskMs, settingMs] = await page.evaluate(() => {
-      // A task that began before the change event counts from it on.
-      const pageParts = window.longTasks.map(([start, duration]) => start + duration - Math.max(start, window.changeAt));
-      const setting = window.longTasks.filter(([start]) => start < window.changeAt).map(([start]) => window.changeAt - start);
-      const renders = performance.getEntriesByName("kelpwyn-render").map((m) => m.duration);
-      return [Math.max(0, ...pageParts, ...renders), Math.max(0, ...setting)];
-    });
-    console.log(`${browserName}: setting the input's ${manyFiles} files took the browser ${settingMs.toFixed(0)} ms before the change event`);
-    await page.evaluate(() => performance.clearMeasures());
-    await page.click('input[name="form"][value="hexlist"]');
-    await page.waitForFunction(() => document.querySelector("#summary-text").textContent.endsWith("(hex list)"));
-    const switchMs = await page.evaluate(() => Math.max(...performance.getEntriesByName("kelpwyn-render").map((m) => m.duration)));
-    return { readyMs: median(readyMs), callMs: median(perCall), summaryMs, taskMs, switchMs, added };
+    await page.close();
+    const thousand = await measureFiles(browser, many);
+    const most = await measureFiles(browser, most10k);
+    most.pickMiB = await pickMiB(browser, most10k);
+    most.floorMs = await readFloorMs(browser, most10k);
+    return { readyMs: median(readyMs), callMs: median(perCall), added, thousand, most };
   } finally {
     await browser.close();
   }
@@ -176,11 +362,30 @@ try {
     const at = `${browserName},`;
     figures.push(
       { label: `${at} load to ready`, value: m.readyMs, max: maxReadyMs, shown: `median of ${loads} loads ${m.readyMs.toFixed(1)} ms (budget ${maxReadyMs} ms)` },
-      { label: `${at} ${manyFiles} files`, value: m.summaryMs, max: maxSummaryMs, shown: `summary after ${m.summaryMs.toFixed(0)} ms (budget ${maxSummaryMs} ms)` },
-      { label: `${at} longest task`, value: m.taskMs, max: maxTaskMs, shown: `${m.taskMs.toFixed(1)} ms (budget ${maxTaskMs} ms)` },
-      { label: `${at} form switch`, value: m.switchMs, max: maxSwitchMs, shown: `${m.switchMs.toFixed(1)} ms under ${manyFiles} files (budget ${maxSwitchMs} ms)` },
+      { label: `${at} ${manyFiles} files`, value: m.thousand.summaryMs, max: maxSummaryMs, shown: `summary after ${m.thousand.summaryMs.toFixed(0)} ms (budget ${maxSummaryMs} ms)` },
+      { label: `${at} longest task`, value: m.thousand.taskMs, max: maxTaskMs, shown: `${m.thousand.taskMs.toFixed(1)} ms under ${manyFiles} files (budget ${maxTaskMs} ms)` },
+      { label: `${at} form switch`, value: m.thousand.switchMs, max: maxSwitchMs, shown: `${m.thousand.switchMs.toFixed(0)} ms under ${manyFiles} files (budget ${maxSwitchMs} ms)` },
       { label: `${at} 200 MB file`, value: m.added, max: maxAddedMiB, shown: `adds ${m.added.toFixed(1)} MiB (budget ${maxAddedMiB} MiB)` },
       { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
+      {
+        label: `${at} 10,000 files`,
+        value: m.most.summaryMs,
+        max: Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor),
+        shown:
+          `summary after ${m.most.summaryMs.toFixed(0)} ms; the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms ` +
+          `(budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
+      },
+      { label: `${at} longest task`, value: m.most.taskMs, max: maxMostTaskMs, shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files (budget ${maxMostTaskMs} ms)` },
+      { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
+      { label: `${at} worst frame`, value: m.most.scrollWorstMs, max: maxScrollFrameMs, shown: `${m.most.scrollWorstMs.toFixed(1)} ms scrolling (budget ${maxScrollFrameMs} ms)` },
+      { label: `${at} form switch`, value: m.most.switchMs, max: maxMostSwitchMs, shown: `${m.most.switchMs.toFixed(0)} ms under 10,000 files (budget ${maxMostSwitchMs} ms)` },
+      { label: `${at} Download all`, value: m.most.zipMs, max: maxZipMs, shown: `zip ready after ${m.most.zipMs.toFixed(0)} ms (budget ${maxZipMs} ms)` },
+      {
+        label: `${at} memory`,
+        value: m.most.grown - m.most.pickMiB,
+        max: maxMostMiB,
+        shown: `the page adds ${(m.most.grown - m.most.pickMiB).toFixed(0)} MiB (${m.most.grown.toFixed(0)}, less the pick's own ${m.most.pickMiB.toFixed(0)}), ${m.most.elements} elements (budget ${maxMostMiB} MiB)`,
+      },
     );
   }
   reportBudget("page", figures);

@@ -16,8 +16,12 @@ const RESERVED = /^(con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00
 /** The extension of each form's file. */
 export const FORM_EXTENSIONS = Object.freeze({ assembler: "s", hexlist: "h", binary: "bin" });
 
+// What may need a change, tested first: most names need none.
+const MAY_CHANGE = /[\u0000-\u001f\u007f-\u009f\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff<>:"\\|?*]|[. ]$|^(con|prn|aux|nul|com|lpt)/i;
+
 /** One part of a path (a folder's or a file's name), made storable everywhere. */
 export function storableName(part) {
+  if (!MAY_CHANGE.test(part)) return part;
   // A trailing dot or space is dropped by Windows, so two names could meet.
   let name = part.replace(HIDDEN_CHARACTERS, "").replace(UNSTORABLE, "_").replace(/[. ]+$/, "");
   if (name === "") return "_";
@@ -41,7 +45,7 @@ export function insideFolder(path, folder) {
 
 // Compared as Windows and macOS compare names: without case, and with
 // characters composed the same way.
-const collationKey = (path) => path.normalize("NFC").toLowerCase();
+const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC") : path).toLowerCase();
 
 /**
  * The output path of each instrument path ("boss/lead.ins" -> "boss/lead.s"),
@@ -67,17 +71,18 @@ export function outputPaths(paths, form) {
   for (const { folders: parts } of wanted) {
     for (let i = 1; i <= parts.length; i++) folders.add(collationKey(parts.slice(0, i).join("/")));
   }
-  const own = new Set(wanted.map((name) => collationKey(pathOf(name, 1))));
+  const ownPaths = wanted.map((name) => pathOf(name, 1));
+  const own = new Set(ownPaths.map(collationKey));
   const given = new Set();
-  const free = (path, number) => {
-    const key = collationKey(path);
-    return !given.has(key) && !folders.has(key) && (number === 1 || !own.has(key));
-  };
-  return wanted.map((name) => {
-    let number = 1;
-    let path = pathOf(name, number);
-    while (!free(path, number)) path = pathOf(name, ++number);
-    given.add(collationKey(path));
+  return wanted.map((name, i) => {
+    let path = ownPaths[i];
+    let key = collationKey(path);
+    // A number never gives a name that a file of the set has of its own.
+    for (let number = 2; given.has(key) || folders.has(key) || (path !== ownPaths[i] && own.has(key)); number++) {
+      path = pathOf(name, number);
+      key = collationKey(path);
+    }
+    given.add(key);
     return path;
   });
 }

@@ -35,10 +35,11 @@ export const pageState = {
 // What one step of work may take before the page lets the browser draw and
 // answer, in milliseconds.
 const SLICE_MS = 12;
-// Reads started at a time: each costs the browser a little to start, and a
-// few chunks ahead keep it reading while the page converts.
-const READ_CHUNK = 500;
-const CHUNKS_AHEAD = 4;
+// Reads started at a time: starting one costs a fifth of a millisecond in
+// Chromium, so a chunk's start is one short task, and a few chunks ahead
+// keep the browser reading while the page converts.
+const READ_CHUNK = 100;
+const CHUNKS_AHEAD = 3;
 const INSTRUMENT = /\.ins$/i;
 const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
 
@@ -224,7 +225,9 @@ async function streamedFirstBytes(file) {
     length += value.length;
   }
   if (length >= sourceCapacity) reader.cancel().catch(() => {});
-  if (parts.length === 1) return { bytes: parts[0].subarray(0, sourceCapacity), modified: null, size: null };
+  // Copied out: a stream's part may be a view of a much larger buffer,
+  // which a view of it would keep alive for as long as the page shows it.
+  if (parts.length === 1) return { bytes: parts[0].slice(0, sourceCapacity), modified: null, size: null };
   const bytes = new Uint8Array(Math.min(length, sourceCapacity));
   let at = 0;
   for (const part of parts) {
@@ -249,10 +252,14 @@ async function readAndConvert(items, stillWanted, progress) {
   const startChunk = (c) => {
     if (c < chunks) reads[c] = Promise.allSettled(items.slice(c * READ_CHUNK, (c + 1) * READ_CHUNK).map(readItem));
   };
-  for (let c = 0; c < CHUNKS_AHEAD; c++) startChunk(c);
+  for (let c = 0; c < CHUNKS_AHEAD; c++) {
+    await nextTask();
+    startChunk(c);
+  }
   for (let c = 0; c < chunks; c++) {
     const read = await reads[c];
     if (!stillWanted()) return null;
+    await nextTask();
     startChunk(c + CHUNKS_AHEAD);
     const chunk = read.map((outcome, i) => ({
       id: nextEntryId++,

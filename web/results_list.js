@@ -5,7 +5,7 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";
-import { element, fileBody, forgetBody, nameView, outcomeText } from "./file_view.js";
+import { element, fileBody, forgetBody, nameView, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
 const ROWS_PER_BLOCK = 100;
@@ -37,23 +37,42 @@ function updateRow(view, entry) {
   if (view.open) drawBody(view, entry);
 }
 
-function rowView(entry) {
-  const view = element("details", { class: "result", id: `file-${entry.id}` });
-  view.append(
-    element("summary", {}, nameView(shownPath(entry)), " ", element("span", { class: "outcome" }), element("span", { class: "updated" })),
-  );
-  view.open = openIds.has(entry.id);
-  view.addEventListener("toggle", () => {
-    if (!view.open) {
-      openIds.delete(entry.id);
-      return;
-    }
-    openIds.add(entry.id);
-    if (view.querySelector(".body") === null) drawBody(view, entry);
-  });
-  updateRow(view, entry);
-  rowById.set(entry.id, view);
+// Rows of blocks taken out of view, kept to be used again: scrolling
+// through ten thousand files then makes a few hundred rows, not forty
+// thousand elements for the collector.
+const spareRows = [];
+
+function newRow() {
+  const view = element("details", { class: "result" });
+  view.append(element("summary", {}, element("bdi", { class: "name" }), " ", element("span", { class: "outcome" }), element("span", { class: "updated" })));
   return view;
+}
+
+function rowView(entry) {
+  const view = spareRows.pop() ?? newRow();
+  view.id = `file-${entry.id}`;
+  view.querySelector(".name").textContent = shownName(shownPath(entry));
+  view.open = openIds.has(entry.id);
+  rowById.set(entry.id, view);
+  updateRow(view, entry);
+  return view;
+}
+
+/** A row opened or closed: its state is kept, and its body drawn when first opened. */
+function rowToggled(event) {
+  const view = event.target;
+  if (!view.classList?.contains("result")) return;
+  // Read now, not from the event: the row may have been drawn for another
+  // file since the event was queued.
+  const id = Number(view.id.slice("file-".length));
+  const entry = entryById.get(id);
+  if (entry === undefined || rowById.get(id) !== view) return;
+  if (!view.open) {
+    openIds.delete(id);
+    return;
+  }
+  openIds.add(id);
+  if (view.querySelector(".body") === null) drawBody(view, entry);
 }
 
 function drawBlock(block) {
@@ -67,13 +86,15 @@ function drawBlock(block) {
   }
 }
 
-function undrawBlock(block) {
-  if (!block.drawn || block.node.contains(document.activeElement)) return;
+/** Takes a block's rows out, keeping its height; not while the focus is inside it, unless it is going anyway. */
+function undrawBlock(block, going = false) {
+  if (!block.drawn || (!going && block.node.contains(document.activeElement))) return;
   block.node.style.height = `${block.node.getBoundingClientRect().height}px`;
-  for (const view of block.node.children) {
+  for (const view of [...block.node.children]) {
     const body = view.querySelector(".body");
     if (body !== null) forgetBody(body);
     rowById.delete(Number(view.id.slice("file-".length)));
+    spareRows.push(view);
   }
   block.node.replaceChildren();
   block.drawn = false;
@@ -82,6 +103,7 @@ function undrawBlock(block) {
 /** Draws the rows again for the files shown. */
 export function drawList() {
   const list = document.getElementById("results");
+  if (blockObserver === null) list.addEventListener("toggle", rowToggled, true);
   blockObserver ??= new IntersectionObserver(
     (seen) => {
       for (const { target, isIntersecting } of seen) {
@@ -96,9 +118,8 @@ export function drawList() {
   );
   for (const block of blocks) {
     blockObserver.unobserve(block.node);
-    undrawBlock(block);
+    undrawBlock(block, true);
   }
-  for (const body of list.querySelectorAll(".body")) forgetBody(body);
   rowById.clear();
   entryById.clear();
   const shown = new Set();

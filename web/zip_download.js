@@ -2,16 +2,30 @@
 // inside the picked folder, named as its own download is. The zip is
 // written a few members at a time, so that the page keeps answering while
 // ten thousand go in, and its bytes are the same each time.
-import { outputNames, pageState, setWork, sharedFolderName, inSlices } from "./page_state.js";
+import { inSlices, nextTask, outputNames, pageState, setWork, sharedFolderName } from "./page_state.js";
 import { zipName } from "./output_names.js";
 
 // A member's time: a fixed one, so that the same files give the same bytes
 // (the format keeps local time, so it is given in local time).
 const ZIP_TIME = new Date(1980, 0, 1);
 
+/**
+ * One member, stored as it is: an effect's file is a few hundred bytes at
+ * most, which deflating barely shrinks, and deflating ten thousand of them
+ * costs seconds and a great deal of memory.
+ */
+function addMember(zip, name, bytes) {
+  const member = new fflate.ZipPassThrough(name);
+  member.mtime = ZIP_TIME;
+  zip.add(member);
+  member.push(bytes, true);
+}
+
 /** The zip's name and bytes for what is shown, in the chosen form. */
 export async function buildZip() {
+  setWork("Zipping", 0, 0);
   const names = outputNames();
+  await nextTask();
   const members = pageState.entries.filter((entry) => pageState.results.get(entry.id).status === 0);
   const chunks = [];
   // fflate, bundled into the page (its own licence is kept with it); its
@@ -24,18 +38,23 @@ export async function buildZip() {
   let shown = 0;
   setWork("Zipping", 0, members.length);
   await inSlices(members, (entry) => {
-    const member = new fflate.ZipDeflate(names.get(entry.id), { level: 9 });
-    member.mtime = ZIP_TIME;
-    zip.add(member);
-    member.push(pageState.results.get(entry.id).output, true);
+    addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output);
     if (++done - shown >= 200) {
       setWork("Zipping", done, members.length);
       shown = done;
     }
   });
   zip.end();
+  await nextTask();
+  // One buffer, not the tens of thousands of parts that the writer gave.
+  const bytes = new Uint8Array(chunks.reduce((length, chunk) => length + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
   setWork(null);
-  return { name: zipName(sharedFolderName(), pageState.form, pageState.syntax), bytes: new Blob(chunks, { type: "application/zip" }) };
+  return { name: zipName(sharedFolderName(), pageState.form, pageState.syntax), bytes: new Blob([bytes], { type: "application/zip" }) };
 }
 
 /** Builds the zip and hands it to the browser as a download. */
