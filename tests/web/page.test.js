@@ -364,6 +364,8 @@ test("files added while a pick is still being read are added to it", async () =>
   await (await page.$("#files")).uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"));
   await (await page.$("#more-files")).uploadFile(sourcePath("examples/harsh_noise.ins"));
   assert.equal(await page.$eval("#work", (w) => w.hidden), false, "the pick is still being read");
+  mkdirSync(screenshots, { recursive: true });
+  await page.screenshot({ path: join(screenshots, "progress.png") });
   await settled(3);
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "harsh_noise.ins"]);
 });
@@ -504,6 +506,10 @@ test("Add files adds to those shown, and Clear empties the page", async () => {
   await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
   // Added files come after those shown, in their own path order.
   assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "bass_v1.ins", "lead.ins"]);
+  // Saving into a folder is offered only where the browser can write one.
+  const canWrite = await page.evaluate(() => typeof window.showDirectoryPicker === "function");
+  assert.equal(canWrite, browserName === "chromium");
+  assert.equal(await page.$eval("#save-into-folder", (button) => button.hidden), !canWrite);
   await page.click("#clear");
   await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
   assert.equal(await page.$eval("#summary", (s) => s.hidden), true);
@@ -632,8 +638,8 @@ test("a screenshot of the summary, a closed and an opened result", async () => {
   mkdirSync(screenshots, { recursive: true });
   await page.setViewport({ width: 900, height: 900 });
   await openWithFiles([sourcePath("examples/lead.ins"), sourcePath("examples/harsh_noise.ins"), sourcePath("examples/long_arpeggio.ins")]);
-  await page.click("details.result:nth-of-type(2) > summary");
-  await page.waitForFunction(() => document.querySelector("details.result:nth-of-type(2) .body") !== null);
+  await page.click("details.result:nth-of-type(1) > summary");
+  await page.waitForFunction(() => document.querySelector("details.result:nth-of-type(1) .body") !== null);
   await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
   assert.ok(existsSync(join(screenshots, "page.png")));
 });
@@ -738,6 +744,8 @@ test("a folder chosen is read whole: its instruments in path order, the others l
     await page.$eval("#left-out-text", (p) => p.textContent),
     "3 other files were left out (2 hidden): from a folder, only the instruments (.ins) that are not hidden are converted.",
   );
+  mkdirSync(screenshots, { recursive: true });
+  await page.screenshot({ path: join(screenshots, "folder.png"), fullPage: true });
   const members = unpackZip(await downloadZip("instruments-dasm.zip"));
   assert.deepEqual(Object.keys(members).sort(), Object.keys(FOLDER_MEMBERS).sort());
   for (const [member, source] of Object.entries(FOLDER_MEMBERS)) {
