@@ -774,12 +774,15 @@ async function dropPaths(paths) {
   await session.detach();
 }
 
-test("a drop of a folder and a file: the folder read whole, each keeping its own path, from disk and over http", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {
+test("a drop of two folders and a file: each folder read whole, each keeping its own path, from disk and over http", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {
   const parent = mkdtempSync(join(scratch, "drop-"));
   const root = writeInstrumentsFolder(parent);
   const loose = join(parent, "loose.ins");
   copyFileSync(sourcePath("examples/lead.ins"), loose);
-  const expected = [...folderPaths.map((path) => `instruments/${path}`), "loose.ins"].sort(pathOrder);
+  const music = join(parent, "music");
+  mkdirSync(join(music, "title"), { recursive: true });
+  copyFileSync(sourcePath("examples/bass_v1.ins"), join(music, "title", "lead.ins"));
+  const expected = [...folderPaths.map((path) => `instruments/${path}`), "loose.ins", "music/title/lead.ins"].sort(pathOrder);
   // Over http the page walks the folder by its entries, which list every
   // file, also where there are no handles (as in Firefox). From disk
   // Chromium refuses the entries, and its handles leave out what it deems
@@ -796,7 +799,7 @@ test("a drop of a folder and a file: the folder read whole, each keeping its own
     for (const [open, paths, noted] of ways) {
       await open();
       await page.evaluate(() => window.kelpwyn.ready);
-      await dropPaths([root, loose]);
+      await dropPaths([root, loose, music]);
       await settled(paths.length);
       assert.deepEqual((await shown()).map((r) => r.name), paths);
       assert.equal(await page.$eval("#take-note", (p) => !p.hidden), noted);
