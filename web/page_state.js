@@ -38,7 +38,7 @@ const SLICE_MS = 12;
 // Reads started at a time: starting one costs a fifth of a millisecond in
 // Chromium, so a chunk's start is one short task, and a few chunks ahead
 // keep the browser reading while the page converts.
-const READ_CHUNK = 100;
+const READ_CHUNK = 75;
 const CHUNKS_AHEAD = 3;
 const INSTRUMENT = /\.ins$/i;
 const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
@@ -59,9 +59,18 @@ function stateChanged(what, id) {
   for (const listener of stateListeners) listener(what, id);
 }
 
+// A message to itself is a task of its own, as a timer is, but is never
+// held back to 4 ms as a timer set from a timer is.
+const taskChannel = new MessageChannel();
+const waitingForTask = [];
+taskChannel.port1.onmessage = () => waitingForTask.shift()();
+
 /** Lets the browser draw and answer before the work goes on. */
 export function nextTask() {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    waitingForTask.push(resolve);
+    taskChannel.port2.postMessage(null);
+  });
 }
 
 /** Calls step(item) for each item, yielding to the browser every few milliseconds; false when overtaken. */

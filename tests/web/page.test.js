@@ -833,7 +833,11 @@ async function readPrivate(folderName) {
     const walk = async (folder, prefix) => {
       for await (const [child, handle] of folder.entries()) {
         if (handle.kind === "directory") await walk(handle, `${prefix}${child}/`);
-        else found[`${prefix}${child}`] = Array.from(new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+        else {
+          // The page may take a file away while it is listed here.
+          const file = await handle.getFile().catch(() => null);
+          if (file !== null) found[`${prefix}${child}`] = Array.from(new Uint8Array(await file.arrayBuffer()));
+        }
       }
     };
     await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), "");
