@@ -14,13 +14,13 @@ const UNSTORABLE = /[<>:"\\|?*]/g;
 const RESERVED = /^(con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
 
 /** The extension of each form's file. */
-export const FORM_EXTENSIONS = Object.freeze({ assembler: "s", hexlist: "h", binary: "bin" });
+const FORM_EXTENSIONS = Object.freeze({ assembler: "s", hexlist: "h", binary: "bin" });
 
 // What may need a change, tested first: most names need none.
 const MAY_CHANGE = /[\u0000-\u001f\u007f-\u009f\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff<>:"\\|?*]|[. ]$|^(con|prn|aux|nul|com|lpt)/i;
 
 /** One part of a path (a folder's or a file's name), made storable everywhere. */
-export function storableName(part) {
+function storableName(part) {
   if (!MAY_CHANGE.test(part)) return part;
   // A trailing dot or space is dropped by Windows, so two names could meet.
   let name = part.replace(HIDDEN_CHARACTERS, "").replace(UNSTORABLE, "_").replace(/[. ]+$/, "");

@@ -155,7 +155,7 @@ export function refreshRow(id) {
 }
 
 /** Opens a file's row, drawing its block first, and puts the focus on it. */
-export function revealFile(id) {
+function revealFile(id) {
   const index = pageState.entries.findIndex((entry) => entry.id === id);
   if (index < 0) return;
   drawBlock(blocks[Math.floor(index / ROWS_PER_BLOCK)]);

@@ -22,7 +22,7 @@ function addMember(zip, name, bytes) {
 }
 
 /** The zip's name and bytes for what is shown, in the chosen form. */
-export async function buildZip() {
+async function buildZip() {
   setWork("Zipping", 0, 0);
   const names = outputNames();
   await nextTask();
