@@ -362,6 +362,8 @@ test("files added while a pick is still being read are added to it", async () =>
     };
   });
   await (await page.$("#files")).uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"));
+  // The progress is drawn at the next frame.
+  await page.waitForFunction(() => !document.getElementById("work").hidden);
   await (await page.$("#more-files")).uploadFile(sourcePath("examples/harsh_noise.ins"));
   assert.equal(await page.$eval("#work", (w) => w.hidden), false, "the pick is still being read");
   mkdirSync(screenshots, { recursive: true });
