@@ -836,9 +836,12 @@ async function readPrivate(folderName) {
       for await (const [child, handle] of folder.entries()) {
         if (handle.kind === "directory") await walk(handle, `${prefix}${child}/`);
         else {
-          // The page may take a file away while it is listed here.
-          const file = await handle.getFile().catch(() => null);
-          if (file !== null) found[`${prefix}${child}`] = Array.from(new Uint8Array(await file.arrayBuffer()));
+          // The page may take a file away while it is listed and read here.
+          try {
+            found[`${prefix}${child}`] = Array.from(new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+          } catch (error) {
+            if (error.name !== "NotFoundError") throw error;
+          }
         }
       }
     };
@@ -908,7 +911,8 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     delete expected["sfx/sfx10.s"];
     let outputs;
     for (let waited = 0; waited < 10000; waited += 100) {
-      outputs = await readPrivate("outputs");
+      // A folder may go while it is listed, too: then look again.
+      outputs = await readPrivate("outputs").catch((error) => (error.message.includes("NotFoundError") ? {} : Promise.reject(error)));
       if (Object.keys(outputs).length === Object.keys(expected).length && outputs["lead.s"].length === expected["lead.s"].length && outputs["boss/lead.s"]) break;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
