@@ -1,26 +1,45 @@
-// The plot of an effect's notes over its steps, as SVG: note names up the
-// left, step numbers along the bottom, and a stop mark in the place of the
-// step that was refused.
+// The plot of an effect's notes over its steps: each note held until the
+// next, note names up the left, step numbers along the bottom, and a
+// labelled mark in the place of the step that was refused. The lines are
+// SVG stretched to the width; the labels are text in CSS pixels, so they
+// keep their size at every width. Each step has a few pixels at least: a
+// long effect scrolls sideways rather than squeezing its arpeggio into a
+// smear.
 import { noteName } from "./effect_view.js";
 
 const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+/** The least width of one step, in CSS px. */
+export const STEP_MIN_PX = 6;
 let plotsDrawn = 0; // numbers the plots' captions, for aria-labelledby
 
-function svgElement(tag, attributes, text) {
+function svgElement(tag, attributes) {
   const node = document.createElementNS(SVG_NAMESPACE, tag);
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, String(value));
-  if (text !== undefined) node.textContent = text;
   return node;
 }
 
+function label(className, text, style) {
+  const node = document.createElement("span");
+  node.className = `label ${className}`;
+  node.textContent = text;
+  Object.assign(node.style, style);
+  return node;
+}
+
+// A plot that is wider than its place scrolls, and then takes the focus, so
+// that the keyboard can scroll it too; one that fits is no tab stop.
+const overflowing = new ResizeObserver((seen) => {
+  for (const { target } of seen) {
+    if (target.scrollWidth > target.clientWidth) {
+      target.setAttribute("tabindex", "0");
+      target.setAttribute("role", "group");
+      target.setAttribute("aria-label", "The plot, wider than its place: scroll it sideways");
+    } else for (const name of ["tabindex", "role", "aria-label"]) target.removeAttribute(name);
+  }
+});
+
 /** A <figure> of the steps' notes; stopped tells whether a step was refused after them. */
 export function plotView(steps, stopped) {
-  const width = 640;
-  const height = 190;
-  const left = 44; // room for the note names
-  const right = 12;
-  const top = 10;
-  const bottom = 30; // room for the step numbers
   const notes = steps.map((s) => s.note);
   const lowest = Math.min(...notes);
   const highest = Math.max(...notes);
@@ -28,42 +47,60 @@ export function plotView(steps, stopped) {
   const middle = notes.length === 0 ? 0xa0 : (lowest + highest) / 2;
   const low = Math.min(lowest, middle - 6);
   const high = Math.max(highest, middle + 6);
-  // One place a step, and one more for the refused step.
+  // A step holds the place from its own number to the next; the refused
+  // step has a place of its own after them.
   const places = Math.max(steps.length + (stopped ? 1 : 0), 1);
-  const x = (i) => left + (places === 1 ? 0 : (i * (width - left - right)) / (places - 1));
-  const y = (note) => height - bottom - ((note - low) * (height - top - bottom)) / (high - low);
+  const height = (note) => 100 - ((note - low) * 100) / (high - low); // % from the top
+  const across = (place) => `${(place * 100) / places}%`;
   const id = `plot-${++plotsDrawn}`;
+
   const caption = document.createElement("figcaption");
   caption.id = id;
   caption.textContent =
-    steps.length === 0
+    (steps.length === 0
       ? "Notes: no step was written."
-      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, from ${noteName(lowest)} to ${noteName(highest)}.`;
-  const svg = svgElement("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-labelledby": id });
+      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, from ${noteName(lowest)} to ${noteName(highest)}, each held until the next.`) +
+    (stopped ? ` The dashed line marks step ${steps.length + 1}, which was refused.` : "");
+
+  const svg = svgElement("svg", { viewBox: `0 0 ${places} 100`, preserveAspectRatio: "none", role: "img", "aria-labelledby": id });
   svg.append(
-    svgElement("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }),
-    svgElement("line", { class: "axis", x1: left, y1: top, x2: left, y2: height - bottom }),
+    svgElement("line", { class: "axis", x1: 0, y1: 100, x2: places, y2: 100 }),
+    svgElement("line", { class: "axis", x1: 0, y1: 0, x2: 0, y2: 100 }),
   );
+  const area = document.createElement("div");
+  area.className = "plot-area";
+  area.style.minWidth = `${places * STEP_MIN_PX}px`;
+  area.append(svg);
+  const noteLabels = document.createElement("div");
+  noteLabels.className = "note-labels";
   if (steps.length > 0) {
-    const named = lowest === highest ? [lowest] : [lowest, highest];
-    for (const note of named) {
-      svg.append(svgElement("text", { class: "label", x: left - 6, y: y(note) + 4, "text-anchor": "end" }, noteName(note)));
+    const held = steps.flatMap((s, i) => [`${i},${height(s.note)}`, `${i + 1},${height(s.note)}`]);
+    svg.append(svgElement("polyline", { points: held.join(" ") }));
+    for (const note of lowest === highest ? [lowest] : [lowest, highest]) {
+      noteLabels.append(label("note", noteName(note), { top: `${height(note)}%` }));
     }
-    const numbered = steps.length === 1 ? [0] : [0, steps.length - 1];
-    for (const i of numbered) {
-      svg.append(svgElement("text", { class: "label", x: x(i), y: height - bottom + 18, "text-anchor": "middle" }, String(i + 1)));
-    }
-    svg.append(svgElement("polyline", { points: steps.map((s, i) => `${x(i)},${y(s.note)}`).join(" ") }));
-    if (steps.length <= 64) {
-      steps.forEach((s, i) => svg.append(svgElement("line", { class: "dot", x1: x(i), y1: y(s.note), x2: x(i), y2: y(s.note) })));
+    for (const i of steps.length === 1 ? [0] : [0, steps.length - 1]) {
+      area.append(label("step", String(i + 1), { left: across(i + 0.5) }));
     }
   }
   if (stopped) {
-    const at = x(steps.length);
-    svg.append(svgElement("line", { class: "stop", x1: at, y1: top, x2: at, y2: height - bottom }));
+    const at = steps.length + 0.5;
+    svg.append(svgElement("line", { class: "stop", x1: at, y1: 0, x2: at, y2: 100 }));
+    area.append(label("stop-label", `step ${steps.length + 1} refused`, { left: across(at) }));
   }
+  // The labels are in the caption's words already.
+  for (const node of area.querySelectorAll(".label")) node.setAttribute("aria-hidden", "true");
+  noteLabels.setAttribute("aria-hidden", "true");
+
+  const scroller = document.createElement("div");
+  scroller.className = "plot-scroll";
+  scroller.append(area);
+  overflowing.observe(scroller);
+  const frame = document.createElement("div");
+  frame.className = "plot-frame";
+  frame.append(noteLabels, scroller);
   const figure = document.createElement("figure");
   figure.className = "plot";
-  figure.append(svg, caption);
+  figure.append(frame, caption);
   return figure;
 }

@@ -26,25 +26,35 @@ export function nameView(name) {
   return element("bdi", { class: "name" }, shownName(name));
 }
 
-/** One line on what a file gave: its size against the limit, or where and why it stopped. */
+/** Where a row of the wave table stands in the page's one numbering: its step, counted from 1, and its row in hex. */
+export function placeText(row) {
+  return `step ${row + 1} (row ${hexByte(row)})`;
+}
+
+/** One line on what a file gave: its size against the limit, or, after "failed", where and why it stopped. */
 export function outcomeText(result) {
   const { stop, effect } = result;
   switch (result.outcome) {
     case "converted":
       return `${effect.length} of ${maxEffectBytes} bytes`;
     case "unreadable":
-      return "cannot be read";
+      return "failed: cannot be read";
     case "not-instrument":
-      return "not an instrument";
+      return "failed: not an instrument";
     case "note":
-      return `row ${stop.row}: note ${hexByte(stop.note)} is below ${hexByte(LOWEST_NOTE)}`;
+      return `failed at ${placeText(stop.row)}: note ${hexByte(stop.note)} is below ${hexByte(LOWEST_NOTE)}`;
     case "waveform":
-      return `row ${stop.row}: waveform ${hexByte(stop.waveform)} is above ${hexByte(HIGHEST_WAVEFORM)}`;
+      return `failed at ${placeText(stop.row)}: waveform ${hexByte(stop.waveform)} is above ${hexByte(HIGHEST_WAVEFORM)}`;
     case "length":
-      return `${effect.length} of ${maxEffectBytes} bytes: too long`;
+      return `failed: ${effect.length} of ${maxEffectBytes} bytes, too long`;
     default:
-      return result.message.trim().replace(/^ERROR: /, "");
+      return `failed: ${result.message.trim().replace(/^ERROR: /, "")}`;
   }
+}
+
+/** The mark before an outcome, which tells a failure from a conversion without its colour. */
+export function outcomeMark(result) {
+  return result.status === 0 ? "✓" : "✗";
 }
 
 function headerView(header) {
@@ -68,6 +78,7 @@ function stepsView(steps, name) {
         "tr",
         {},
         element("td", { class: "num" }, String(index + 1)),
+        element("td", { class: "mono" }, hexByte(index)),
         element("td", { class: "mono" }, noteName(note)),
         element("td", { class: "mono" }, hexByte(note)),
         element("td", { class: "mono" }, waveform === null ? "" : hexByte(waveform)),
@@ -79,17 +90,19 @@ function stepsView(steps, name) {
   const head = element(
     "thead",
     {},
-    element("tr", {}, ...["Step", "Note", "Hex", "Waveform"].map((t) => element("th", { scope: "col" }, t))),
+    element("tr", {}, ...["Step", "Row", "Note", "Hex", "Waveform"].map((t) => element("th", { scope: "col" }, t))),
   );
-  return element("div", { class: "steps-wrap", tabindex: "0", role: "region", "aria-label": label }, element("table", {}, caption, head, body));
+  return element("div", { class: "steps-wrap", tabindex: "0", role: "group", "aria-label": label }, element("table", {}, caption, head, body));
 }
 
 /** Where and why the stream stopped: the result's stop, in words. */
-function stopText(result, decoded) {
+function stopText(result) {
   const why = result.message.trim().replace(/^ERROR: /, "");
-  if (result.stop.reason !== "length") return `Stopped at step ${decoded.steps.length + 1}: ${why}.`;
+  if (result.stop.reason !== "length") return `Stopped at ${placeText(result.stop.row)}: ${why}.`;
   return `All ${result.effect.length} bytes were written, then refused: ${why}.`;
 }
+
+const COUNTING = "Steps count from 1; each is one row of the instrument's wave table, and rows are numbered in hex from $00, as the bytes are.";
 
 function effectView(result, name) {
   // The view reads the effect's own bytes, whatever the form.
@@ -98,9 +111,73 @@ function effectView(result, name) {
   if (decoded.header === null) return view;
   const refused = result.stop !== null && result.stop.reason !== "length";
   view.append(headerView(decoded.header), plotView(decoded.steps, refused));
-  if (result.stop !== null) view.append(element("p", { class: "stop" }, stopText(result, decoded)));
-  view.append(stepsView(decoded.steps, name));
+  if (result.stop !== null) view.append(element("p", { class: "stop" }, stopText(result)));
+  view.append(element("p", { class: "counting" }, COUNTING), stepsView(decoded.steps, name));
   return view;
+}
+
+/**
+ * Puts text on the clipboard: through the Clipboard API where the page has
+ * it, else (a page from a plain-http host has none) by selecting the text
+ * shown and copying the selection. "copied", or "selected" when only the
+ * selection could be made.
+ */
+async function copyText(text, shownText) {
+  if (navigator.clipboard?.writeText !== undefined) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return "copied";
+    } catch {
+      // refused: the selection may still be copied
+    }
+  }
+  const selection = window.getSelection();
+  const range = document.createRange();
+  range.selectNodeContents(shownText);
+  selection.removeAllRanges();
+  selection.addRange(range);
+  let copied = false;
+  try {
+    copied = document.execCommand("copy");
+  } catch {
+    copied = false;
+  }
+  if (copied) selection.removeAllRanges();
+  return copied ? "copied" : "selected";
+}
+
+// How long the word beside Copy stays, in milliseconds.
+const COPY_NOTE_MS = 4000;
+
+/** Copy: the outcome is said through the page's live region and shown beside the button for a few seconds; the button keeps its name. */
+function copyButton(text, shownText, file) {
+  const copy = element("button", { type: "button", "aria-label": `Copy ${file}` }, "Copy");
+  const note = element("span", { class: "copy-note", "aria-hidden": "true" });
+  let clearing = 0;
+  copy.addEventListener("click", async () => {
+    const copied = (await copyText(text, shownText)) === "copied";
+    note.textContent = copied ? "Copied" : "Copy failed: the text is selected, copy it yourself";
+    note.classList.toggle("failed", !copied);
+    const status = document.getElementById("copy-status");
+    status.textContent = copied ? `Copied ${file}` : `Copy failed for ${file}: its text is selected, copy it yourself`;
+    clearTimeout(clearing);
+    clearing = setTimeout(() => {
+      note.textContent = "";
+      status.textContent = "";
+    }, COPY_NOTE_MS);
+  });
+  return [copy, note];
+}
+
+/** The text shown, with a break allowed after each comma, so that a narrow screen wraps a line rather than hiding its end. */
+function wrappableText(text) {
+  const pre = element("pre");
+  const parts = text.split(",");
+  parts.forEach((part, i) => {
+    pre.append(i < parts.length - 1 ? `${part},` : part);
+    if (i < parts.length - 1) pre.append(document.createElement("wbr"));
+  });
+  return pre;
 }
 
 /** A link that downloads the bytes as the file; its blob: URL goes when the view goes (forgetBody). */
@@ -122,17 +199,9 @@ export function fileBody(name, file, result, form) {
     if (form !== "binary") {
       const text = new TextDecoder().decode(result.output);
       const label = `${TEXT_LABELS[form]} of ${shownName(name)}`;
-      output.append(element("div", { class: "text", role: "region", "aria-label": label, tabindex: "0" }, element("pre", {}, text)));
-      const copy = element("button", { type: "button", "aria-label": `Copy ${file}` }, "Copy");
-      copy.addEventListener("click", async () => {
-        try {
-          await navigator.clipboard.writeText(text);
-          copy.textContent = "Copied";
-        } catch {
-          copy.textContent = "Copy failed: select the text instead";
-        }
-      });
-      actions.append(copy);
+      const pre = wrappableText(text);
+      output.append(element("div", { class: "text", role: "group", "aria-label": label, tabindex: "0" }, pre));
+      actions.append(...copyButton(text, pre, file));
     }
     actions.append(downloadLink(result.output, file));
     output.append(actions);

@@ -62,8 +62,33 @@ function take(gather, options) {
 function workEnded() {
   const ended = announcing;
   announcing = null;
-  if (ended === "take") say(byId("summary-text").textContent, { quiet: pageState.entries.length > 0 });
-  else if (ended !== null) say(saidAtEnd, { quiet: true });
+  if (ended === "take") {
+    say(byId("summary-text").textContent, { quiet: pageState.entries.length > 0 });
+    // On a small screen the controls fill the view: what the pick gave is
+    // brought into it.
+    const summary = byId("summary");
+    if (!summary.hidden && summary.getBoundingClientRect().bottom > window.innerHeight) summary.scrollIntoView({ block: "nearest" });
+  } else if (ended !== null) say(saidAtEnd, { quiet: true });
+}
+
+// The form and assembler chosen, kept for the next visit where the browser
+// lets the page keep anything.
+const REMEMBERED = { form: "kelpwyn.form", syntax: "kelpwyn.syntax" };
+
+function remembered(key) {
+  try {
+    return window.localStorage.getItem(REMEMBERED[key]);
+  } catch {
+    return null;
+  }
+}
+
+function remember(key, value) {
+  try {
+    window.localStorage.setItem(REMEMBERED[key], value);
+  } catch {
+    // storage refused: the choice lasts this visit
+  }
 }
 
 function showFolderControls() {
@@ -158,7 +183,10 @@ function start() {
   });
   const output = () => {
     byId("syntax").disabled = currentForm() !== "assembler";
-    chooseOutput(currentForm(), byId("syntax").value || syntaxes[0]);
+    const syntax = byId("syntax").value || pageState.syntax;
+    remember("form", currentForm());
+    remember("syntax", syntax);
+    chooseOutput(currentForm(), syntax);
   };
   for (const control of [...document.querySelectorAll('input[name="form"]'), byId("syntax")]) {
     control.addEventListener("change", output);
@@ -179,8 +207,10 @@ function start() {
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting));
   });
+  const form = [...document.querySelectorAll('input[name="form"]')].find((radio) => radio.value === remembered("form"));
+  if (form !== undefined) form.checked = true;
   pageState.form = currentForm();
-  pageState.syntax = syntaxes[0];
+  pageState.syntax = syntaxes.includes(remembered("syntax")) ? remembered("syntax") : syntaxes[0];
 }
 
 // The converter is the package's own browser entry, inlined in this page:
@@ -192,6 +222,7 @@ ready.then(() => {
   // The command's own names, its default first.
   const select = byId("syntax");
   select.replaceChildren(...syntaxes.map((name) => Object.assign(document.createElement("option"), { value: name, textContent: name })));
+  select.value = pageState.syntax;
   select.disabled = currentForm() !== "assembler";
   if (announcing === null) say("Ready: choose or drop instrument files.");
   // Files picked before the converter was ready are taken once it is.

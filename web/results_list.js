@@ -5,7 +5,7 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";
-import { element, fileBody, forgetBody, nameView, outcomeText, shownName } from "./file_view.js";
+import { element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
 const ROWS_PER_BLOCK = 100;
@@ -14,7 +14,10 @@ const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary:
 export const counted = (n) => new Intl.NumberFormat("en").format(n);
 export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
 
-let blocks = []; // { node, from, to, drawn }, in order
+let blocks = []; // { node, from, to, drawn }, in order, over the files listed
+let listed = []; // the entries the list shows: all of them, or the failed ones only
+let failuresOnly = false;
+const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
 const openIds = new Set(); // files opened, drawn open again when their block comes back
@@ -30,6 +33,7 @@ function drawBody(view, entry) {
 
 function updateRow(view, entry) {
   const result = pageState.results.get(entry.id);
+  view.querySelector(".mark").textContent = outcomeMark(result);
   view.querySelector(".outcome").textContent = outcomeText(result);
   view.classList.toggle("failed", result.status !== 0);
   const updated = view.querySelector(".updated");
@@ -44,13 +48,26 @@ const spareRows = [];
 
 function newRow() {
   const view = element("details", { class: "result" });
-  view.append(element("summary", {}, element("bdi", { class: "name" }), " ", element("span", { class: "outcome" }), element("span", { class: "updated" })));
+  // The name is a heading, so that a screen reader moves from file to file.
+  view.append(
+    element(
+      "summary",
+      {},
+      element("h3", {}, element("bdi", { class: "name" })),
+      " ",
+      element("span", { class: "mark", "aria-hidden": "true" }),
+      " ",
+      element("span", { class: "outcome" }),
+      element("span", { class: "updated" }),
+    ),
+  );
   return view;
 }
 
 function rowView(entry) {
   const view = spareRows.pop() ?? newRow();
   view.id = `file-${entry.id}`;
+  view.querySelector("summary").classList.remove("arrived");
   view.querySelector(".name").textContent = shownName(shownPath(entry));
   view.open = openIds.has(entry.id);
   rowById.set(entry.id, view);
@@ -78,7 +95,7 @@ function rowToggled(event) {
 function drawBlock(block) {
   if (block.drawn) return;
   block.drawn = true;
-  block.node.replaceChildren(...pageState.entries.slice(block.from, block.to).map(rowView));
+  block.node.replaceChildren(...listed.slice(block.from, block.to).map(rowView));
   block.node.style.height = "";
   if (rowHeight === 0) {
     rowHeight = block.node.getBoundingClientRect().height / (block.to - block.from);
@@ -102,7 +119,7 @@ function undrawBlock(block, going = false) {
 
 /** Draws the rows again for the files shown. */
 export function drawList() {
-  const list = document.getElementById("results");
+  const list = document.getElementById("rows");
   if (blockObserver === null) list.addEventListener("toggle", rowToggled, true);
   blockObserver ??= new IntersectionObserver(
     (seen) => {
@@ -128,10 +145,11 @@ export function drawList() {
     shown.add(entry.id);
   }
   for (const id of openIds) if (!shown.has(id)) openIds.delete(id);
+  listed = failuresOnly ? pageState.entries.filter(isFailure) : pageState.entries;
   blocks = [];
-  for (let from = 0; from < pageState.entries.length; from += ROWS_PER_BLOCK) {
+  for (let from = 0; from < listed.length; from += ROWS_PER_BLOCK) {
     const node = element("div", { class: "block", "data-block": String(blocks.length) });
-    const to = Math.min(from + ROWS_PER_BLOCK, pageState.entries.length);
+    const to = Math.min(from + ROWS_PER_BLOCK, listed.length);
     if (rowHeight > 0) node.style.height = `${rowHeight * (to - from)}px`;
     blocks.push({ node, from, to, drawn: false });
   }
@@ -141,14 +159,26 @@ export function drawList() {
   drawSummary();
 }
 
+/** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
+function listStands() {
+  if (!failuresOnly) return true;
+  let i = 0;
+  for (const entry of pageState.entries) {
+    if (isFailure(entry) && listed[i++] !== entry) return false;
+  }
+  return i === listed.length;
+}
+
 /** Shows every drawn row's result again, after a change of form. */
 export function refreshRows() {
+  if (!listStands()) return drawList();
   for (const [id, view] of rowById) updateRow(view, entryById.get(id));
   drawSummary();
 }
 
 /** Shows one file's result again, after it was read again. */
 export function refreshRow(id) {
+  if (!listStands()) return drawList();
   const view = rowById.get(id);
   if (view !== undefined) updateRow(view, entryById.get(id));
   drawSummary();
@@ -156,7 +186,7 @@ export function refreshRow(id) {
 
 /** Opens a file's row, drawing its block first, and puts the focus on it. */
 function revealFile(id) {
-  const index = pageState.entries.findIndex((entry) => entry.id === id);
+  const index = listed.findIndex((entry) => entry.id === id);
   if (index < 0) return;
   drawBlock(blocks[Math.floor(index / ROWS_PER_BLOCK)]);
   const view = rowById.get(id);
@@ -164,12 +194,14 @@ function revealFile(id) {
   if (view.querySelector(".body") === null) drawBody(view, entryById.get(id));
   const summary = view.querySelector("summary");
   summary.scrollIntoView({ block: "start" });
+  summary.classList.add("arrived");
+  summary.addEventListener("blur", () => summary.classList.remove("arrived"), { once: true });
   summary.focus();
 }
 
 function failedLinks() {
   return pageState.entries
-    .filter((entry) => pageState.results.get(entry.id).status !== 0)
+    .filter(isFailure)
     .map((entry) => element("li", {}, element("a", { href: `#file-${entry.id}`, "data-id": String(entry.id) }, nameView(shownPath(entry)))));
 }
 
@@ -179,18 +211,22 @@ function failedLinks() {
  */
 export function drawSummary() {
   const entries = pageState.entries;
-  let failed = 0;
-  for (const entry of entries) if (pageState.results.get(entry.id).status !== 0) failed++;
-  const converted = entries.length - failed;
+  let failures = 0;
+  for (const entry of entries) if (isFailure(entry)) failures++;
+  const converted = entries.length - failures;
   const folder = sharedFolderName();
   document.getElementById("summary").hidden = entries.length === 0 && pageState.leftOut.length === 0;
   document.getElementById("summary-text").textContent =
-    `${plural(entries.length, "file")}${folder === null ? "" : ` in ${folder}`}: ${counted(converted)} converted, ${counted(failed)} failed (${FORM_NAMES[pageState.form]})`;
+    `${plural(entries.length, "file")}${folder === null ? "" : ` in ${folder}`}: ${counted(converted)} converted, ${counted(failures)} failed (${FORM_NAMES[pageState.form]})`;
   const downloadAll = document.getElementById("download-all");
   downloadAll.dataset.nothing = String(converted === 0);
   downloadAll.disabled = converted === 0 || pageState.work !== null;
+  document.getElementById("download-all-why").hidden = converted > 0 || entries.length === 0;
+  document.querySelector(".results-bar").hidden = entries.length === 0;
+  // Offered while there are failures to show, and while it is on.
+  document.getElementById("failures-only-choice").hidden = failures === 0 && !failuresOnly;
   const list = document.getElementById("failed-list");
-  list.hidden = failed === 0;
+  list.hidden = failures === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
   const note = document.getElementById("take-note");
   note.hidden = pageState.note === null;
@@ -218,4 +254,16 @@ export function startSummary() {
     revealFile(Number(link.dataset.id));
   });
   document.getElementById("take-left-out").addEventListener("click", takeLeftOut);
+  document.getElementById("failures-only").addEventListener("change", (event) => {
+    failuresOnly = event.target.checked;
+    drawList();
+  });
+  // Back to the summary, with the focus: the browser's own jump to the
+  // fragment would leave the focus where it was.
+  document.getElementById("to-summary").addEventListener("click", (event) => {
+    event.preventDefault();
+    const heading = document.getElementById("summary-text");
+    heading.scrollIntoView({ block: "start" });
+    heading.focus();
+  });
 }

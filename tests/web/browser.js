@@ -29,13 +29,14 @@ function findExecutable(browser) {
 
 /**
  * Launches the browser ("chromium", the default, or "firefox"); downloads,
- * when a folder is given, land there.
+ * when a folder is given, land there. args are Chromium's further switches,
+ * prefs Firefox's further preferences.
  */
-export function launchBrowser({ browser = "chromium", downloadPath } = {}) {
+export function launchBrowser({ browser = "chromium", downloadPath, args: more = [], prefs: morePrefs = {} } = {}) {
   const executablePath = findExecutable(browser);
   if (browser === "firefox") {
     // WebDriver BiDi; no connection of the browser's own.
-    const prefs = { "network.connectivity-service.enabled": false, "app.update.enabled": false };
+    const prefs = { "network.connectivity-service.enabled": false, "app.update.enabled": false, ...morePrefs };
     if (downloadPath) {
       Object.assign(prefs, { "browser.download.dir": downloadPath, "browser.download.folderList": 2 });
     }
@@ -50,6 +51,7 @@ export function launchBrowser({ browser = "chromium", downloadPath } = {}) {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",
+    ...more,
   ];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");

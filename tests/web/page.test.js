@@ -27,8 +27,9 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, commandSyntaxes, instrumentFiles, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { FORM_OPTIONS, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
+import { clickInView, counted, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -37,16 +38,6 @@ const screenshots = join(required("KELPWYN_SCREENSHOTS"), browserName);
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
 // The page must offer every name that the native command takes.
 const SYNTAXES = commandSyntaxes(native);
-// The page shows files in path order, numbers by their value ("sfx2"
-// before "sfx10").
-const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
-const files = instrumentFiles().sort(([a], [b]) => pathOrder(a, b));
-/** A count as the page writes it: 1,000. */
-const counted = (n) => new Intl.NumberFormat("en").format(n);
-const paths = files.map(([name]) =>
-  existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),
-);
-
 let browser;
 let page;
 let downloads;
@@ -63,6 +54,15 @@ before(async () => {
   page.on("console", (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
   await page.setViewport({ width: 1000, height: 900 });
+  // Each page opened here is a first visit: the form chosen in one test is
+  // not remembered into the next (page_access.test.js tests remembering).
+  await page.evaluateOnNewDocument(() => {
+    try {
+      window.localStorage.clear();
+    } catch {
+      // no storage: nothing is remembered anyway
+    }
+  });
   await openWithFiles();
 });
 
@@ -79,20 +79,8 @@ async function openWithFiles(chosen = paths) {
   if (chosen.length > 0) await pick(chosen, chosen.length);
 }
 
-/** Picks files through the first file input (or another), and waits for the summary of count files. */
-async function pick(chosen, count, input = "#files") {
-  await (await page.$(input)).uploadFile(...chosen);
-  await settled(count);
-}
-
-/** Waits until the work is done and the summary names count files. */
-async function settled(count) {
-  await page.waitForFunction(
-    (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`),
-    { timeout: 30000 },
-    counted(count),
-  );
-}
+const pick = (chosen, count, input) => pickFiles(page, chosen, count, input);
+const settled = (count) => settledOn(page, count);
 
 async function chooseForm(form) {
   await page.click(`input[name="form"][value="${form}"]`);
@@ -140,21 +128,6 @@ async function landed(name, length) {
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
   assert.fail(`${name} was not downloaded; the folder holds: ${readdirSync(downloads).join(", ")}`);
-}
-
-/**
- * Clicks an element as a person does, once it is in view and laid out: the
- * results out of sight are not laid out until they come into view.
- */
-async function clickInView(handle) {
-  await handle.evaluate(
-    (node) =>
-      new Promise((resolve) => {
-        node.scrollIntoView({ block: "center" });
-        requestAnimationFrame(() => requestAnimationFrame(resolve));
-      }),
-  );
-  await handle.click();
 }
 
 // Clicks the result's download link and reads the file that lands.
@@ -217,9 +190,9 @@ test("the summary says how many converted and failed, in the chosen form, and li
   });
   assert.deepEqual(opened, [true, true]);
   const outcomes = Object.fromEntries((await shown()).map((r) => [r.name, r.outcome]));
-  assert.equal(outcomes["harsh_noise.ins"], "row 2: waveform $82 is above $81");
-  assert.equal(outcomes["bad_note.ins"], "row 1: note $20 is below $8C");
-  assert.equal(outcomes["too_long.ins"], "256 of 255 bytes: too long");
+  assert.equal(outcomes["harsh_noise.ins"], "failed at step 3 (row $02): waveform $82 is above $81");
+  assert.equal(outcomes["bad_note.ins"], "failed at step 2 (row $01): note $20 is below $8C");
+  assert.equal(outcomes["too_long.ins"], "failed: 256 of 255 bytes, too long");
   assert.equal(outcomes["lead.ins"], "9 of 255 bytes");
   await chooseForm("assembler");
 });
@@ -245,40 +218,51 @@ test("window.kelpwyn.convert gives the package's results", async () => {
   }
 });
 
-test("the view shows the steps, and the plot its axes, and where and why a failed conversion stopped", async () => {
+test("the view shows the steps, the plot its held notes, and where and why a failed conversion stopped, numbered as the outcome line is", async () => {
   await openWithFiles();
   await openAll();
   const views = await page.$$eval("details.result", (all) =>
     all.map((view) => ({
       name: view.querySelector("summary .name").textContent,
+      outcome: view.querySelector("summary .outcome").textContent,
       header: view.querySelector(".header-bytes")?.textContent ?? null,
+      heads: Array.from(view.querySelectorAll("thead th"), (th) => th.textContent),
       rows: Array.from(view.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
       stop: view.querySelector("p.stop")?.textContent ?? null,
       plot: view.querySelector("figure.plot figcaption")?.textContent ?? null,
-      labels: Array.from(view.querySelectorAll("figure.plot text"), (t) => t.textContent),
+      labels: Array.from(view.querySelectorAll("figure.plot .label"), (t) => t.textContent),
+      held: view.querySelector("figure.plot polyline")?.getAttribute("points") ?? null,
+      places: view.querySelector("figure.plot svg")?.getAttribute("viewBox").split(" ")[2] ?? null,
       stopMark: view.querySelector("figure.plot line.stop")?.getAttribute("x1") ?? null,
-      dots: Array.from(view.querySelectorAll("figure.plot line.dot"), (d) => Number(d.getAttribute("x1"))),
     })),
   );
   const byName = Object.fromEntries(views.map((v) => [v.name, v]));
-  assert.equal(byName["lead.ins"].header, "Pulse$08Parameter 1$09Parameter 2$00");
-  assert.deepEqual(byName["lead.ins"].rows, [
-    ["1", "B-7", "$DF", "$81"],
-    ["2", "G#2", "$A0", "$41"],
-    ["3", "G#2", "$A0", ""],
+  const lead = byName["lead.ins"];
+  assert.equal(lead.header, "Pulse$08Parameter 1$09Parameter 2$00");
+  assert.deepEqual(lead.heads, ["Step", "Row", "Note", "Hex", "Waveform"]);
+  assert.deepEqual(lead.rows, [
+    ["1", "$00", "B-7", "$DF", "$81"],
+    ["2", "$01", "G#2", "$A0", "$41"],
+    ["3", "$02", "G#2", "$A0", ""],
   ]);
-  assert.equal(byName["lead.ins"].plot, "Notes over 3 steps, from G#2 to B-7.");
-  assert.deepEqual(byName["lead.ins"].labels, ["G#2", "B-7", "1", "3"]);
-  assert.equal(byName["lead.ins"].stop, null);
-  assert.deepEqual(byName["bad_waveform.ins"].rows, [["1", "G#2", "$A0", "$41"]]);
-  assert.equal(byName["bad_waveform.ins"].stop, "Stopped at step 2: Waveform greater than $81 found.");
-  // The stop mark stands just after the last step written: at the far right,
-  // one place after the only dot.
+  assert.equal(lead.plot, "Notes over 3 steps, from G#2 to B-7, each held until the next.");
+  assert.deepEqual(lead.labels, ["G#2", "B-7", "1", "3"]);
+  // Each note holds its step's place, from its own number to the next.
+  assert.deepEqual(lead.held.split(" ").map((point) => Number(point.split(",")[0])), [0, 1, 1, 2, 2, 3]);
+  assert.equal(lead.stop, null);
+  // A refused row is named alike in the outcome line, the view and the table.
   const bad = byName["bad_waveform.ins"];
-  assert.ok(Number(bad.stopMark) > bad.dots[0], "the stop mark comes after the step");
+  assert.equal(bad.outcome, "failed at step 2 (row $01): waveform $90 is above $81");
+  assert.equal(bad.stop, "Stopped at step 2 (row $01): Waveform greater than $81 found.");
+  assert.deepEqual(bad.rows, [["1", "$00", "G#2", "$A0", "$41"]]);
+  // The stop mark, labelled, stands in the place after the step written.
+  assert.deepEqual([bad.places, bad.stopMark], ["2", "1.5"]);
+  assert.deepEqual(bad.labels, ["G#2", "1", "step 2 refused"]);
+  assert.match(bad.plot, /The dashed line marks step 2, which was refused\.$/);
   // One note held: drawn at its height, with its name.
   assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
   assert.equal(byName["too_long.ins"].rows.length, 251);
+  assert.deepEqual(byName["too_long.ins"].rows[250], ["251", "$FA", "E-1", "$90", ""]);
   assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused: Sound effect exceeds 255 bytes.");
   assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
 });
@@ -309,7 +293,7 @@ test("picking the same file again converts what it holds now", async () => {
   copyFileSync(sourcePath("examples/harsh_noise.ins"), file);
   await (await page.$("#files")).uploadFile(file);
   await page.waitForFunction(() => document.querySelector("details.result .outcome").textContent !== "9 of 255 bytes");
-  assert.equal(await outcome(), "row 2: waveform $82 is above $81");
+  assert.equal(await outcome(), "failed at step 3 (row $02): waveform $82 is above $81");
 });
 
 test("a pick overtaken by a newer one is dropped, however long its read takes", async () => {
@@ -407,7 +391,7 @@ test("a file that cannot be read is its own failure, with the command's message"
   const results = await shown();
   assert.deepEqual(results.map((r) => [r.name, r.outcome]), [
     ["bass_v1.ins", "11 of 255 bytes"],
-    ["folder.ins", "cannot be read"],
+    ["folder.ins", "failed: cannot be read"],
     ["lead.ins", "9 of 255 bytes"],
   ]);
   await openAll();
@@ -605,7 +589,7 @@ test("the keyboard alone switches forms, and every control names its file", asyn
     await page.bringToFront();
     await page.focus("details.result button");
     await page.keyboard.press("Enter");
-    await page.waitForFunction(() => document.querySelector("details.result button").textContent === "Copied");
+    await page.waitForFunction(() => document.getElementById("copy-status").textContent === "Copied lead.h");
   }
 });
 

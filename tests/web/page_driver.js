@@ -1,0 +1,46 @@
+// What the page's test files share: the fixtures as the page lists them,
+// and a page driven through its own file inputs until its work is done.
+import { existsSync } from "node:fs";
+import { instrumentFiles, sourcePath } from "../wasm/conversions.js";
+
+// The page shows files in path order, numbers by their value ("sfx2"
+// before "sfx10").
+export const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
+/** Every example and fixture, [name, bytes], in the page's order. */
+export const files = instrumentFiles().sort(([a], [b]) => pathOrder(a, b));
+/** Their paths on disk, in the same order. */
+export const paths = files.map(([name]) =>
+  existsSync(sourcePath(`examples/${name}`)) ? sourcePath(`examples/${name}`) : sourcePath(`tests/e2e/fixtures/${name}`),
+);
+/** A count as the page writes it: 1,000. */
+export const counted = (n) => new Intl.NumberFormat("en").format(n);
+
+/** Waits until the page's work is done and its summary names count files. */
+export async function settledOn(page, count) {
+  await page.waitForFunction(
+    (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`),
+    { timeout: 30000 },
+    counted(count),
+  );
+}
+
+/** Picks files through the first file input (or another), and waits for the summary of count files. */
+export async function pickFiles(page, chosen, count, input = "#files") {
+  await (await page.$(input)).uploadFile(...chosen);
+  await settledOn(page, count);
+}
+
+/**
+ * Clicks an element as a person does, once it is in view and laid out: the
+ * results out of sight are not laid out until they come into view.
+ */
+export async function clickInView(handle) {
+  await handle.evaluate(
+    (node) =>
+      new Promise((resolve) => {
+        node.scrollIntoView({ block: "center" });
+        requestAnimationFrame(() => requestAnimationFrame(resolve));
+      }),
+  );
+  await handle.click();
+}
