@@ -181,6 +181,9 @@ async function browserFloors(browser, paths) {
  */
 async function measureFiles(browser, paths) {
   const page = await browser.newPage();
+  // A first visit: the form that an earlier measure switched to is not
+  // remembered into this one.
+  await page.evaluateOnNewDocument(() => window.localStorage.clear());
   await page.setViewport({ width: 1000, height: 900 });
   await page.goto(pageUrl);
   await page.evaluate(() => window.kelpwyn.ready);

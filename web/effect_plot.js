@@ -59,7 +59,7 @@ export function plotView(steps, stopped) {
   caption.textContent =
     (steps.length === 0
       ? "Notes: no step was written."
-      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, from ${noteName(lowest)} to ${noteName(highest)}, each held until the next.`) +
+      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, ${lowest === highest ? `all ${noteName(lowest)}` : `from ${noteName(lowest)} to ${noteName(highest)}, each held until the next`}.`) +
     (stopped ? ` The dashed line marks step ${steps.length + 1}, which was refused.` : "");
 
   const svg = svgElement("svg", { viewBox: `0 0 ${places} 100`, preserveAspectRatio: "none", role: "img", "aria-labelledby": id });

@@ -368,7 +368,12 @@ test("the plot reads at 360, 768 and 1440 px: labels of 11 px or more, a few px 
     // 251 steps are wider than the page at every width; 3 steps fit at every width.
     assert.deepEqual(["too_long.ins", "lead.ins"].map((name) => plots.find((p) => p.name === name).scrolls), [true, false], `${width} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${width} px: no sideways scrolling of the page`);
-    await page.screenshot({ path: join(screenshots, `plot-${width}.png`), fullPage: true });
+    // The plots of a refused step, of an arpeggio and of the longest effect, as they are seen.
+    for (const [index, which] of [[0, "stopped"], [2, "arpeggio"], [3, "long"]]) {
+      const figure = (await page.$$("details.result[open] figure.plot"))[index];
+      await figure.evaluate((node) => node.scrollIntoView({ block: "center" }));
+      await figure.screenshot({ path: join(screenshots, `plot-${width}-${which}.png`) });
+    }
   }
   await page.setViewport({ width: 1000, height: 900 });
 });
