@@ -347,13 +347,31 @@ check_web() {
     return
   fi
   npm_ci tests/web
+  # Both browsers at once: their tests mostly wait on the browser, so two
+  # cores serve both in the time of the slower.
+  local -A log pid
   for browser in chromium firefox; do
+    log[$browser]=$(mktemp "$work/page-$browser.XXXXXX")
+    env KELPWYN_BROWSER=$browser KELPWYN_PAGE="$html" KELPWYN_PACKAGE="$prefix/lib/node_modules/kelpwyn" \
+      KELPWYN_NATIVE="$native" KELPWYN_SCREENSHOTS="$work/screenshots" \
+      node --test "$root/tests/web/page.test.js" >"${log[$browser]}" 2>&1 &
+    pid[$browser]=$!
+  done
+  local status
+  for browser in chromium firefox; do
+    wait "${pid[$browser]}"
+    status=$?
     echo "-- the page's tests, in headless $browser"
     judged "$name: the page's tests in $browser" '^# (tests|pass|fail|skipped)|^not ok' \
-      env KELPWYN_BROWSER=$browser KELPWYN_PAGE="$html" KELPWYN_PACKAGE="$prefix/lib/node_modules/kelpwyn" \
-      KELPWYN_NATIVE="$native" KELPWYN_SCREENSHOTS="$work/screenshots" \
-      node --test "$root/tests/web/page.test.js"
+      replayed "${log[$browser]}" "$status"
   done
+}
+
+# replayed LOG STATUS: what a step that ran in the background printed, and
+# its exit status, for judged.
+replayed() {
+  cat "$1"
+  return "$2"
 }
 
 for name in "${chosen[@]}"; do
