@@ -9,7 +9,7 @@ import { noteName } from "./effect_view.js";
 
 const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
 /** The least width of one step, in CSS px. */
-export const STEP_MIN_PX = 6;
+const STEP_MIN_PX = 6;
 let plotsDrawn = 0; // numbers the plots' captions, for aria-labelledby
 
 function svgElement(tag, attributes) {

@@ -27,7 +27,7 @@ export function nameView(name) {
 }
 
 /** Where a row of the wave table stands in the page's one numbering: its step, counted from 1, and its row in hex. */
-export function placeText(row) {
+function placeText(row) {
   return `step ${row + 1} (row ${hexByte(row)})`;
 }
 

@@ -81,12 +81,17 @@ async function focusWindow(p = page) {
   assert.ok(await p.evaluate(() => document.hasFocus()), "the page's window has the focus");
 }
 
-/** Opens the page afresh on p, nothing remembered from an earlier visit. */
+/** Opens the page afresh on p, as a first visit: loaded again if an earlier visit had left a choice remembered. */
 async function open(p = page, url = pageUrl) {
   await p.goto(url);
+  const remembered = await p.evaluate(() => {
+    const kept = window.localStorage.length;
+    window.localStorage.clear();
+    return kept;
+  });
+  if (remembered > 0) await p.reload();
   await focusWindow(p);
   await p.evaluate(() => window.kelpwyn.ready);
-  await p.evaluate(() => window.localStorage.clear());
 }
 
 /** Waits for two frames: what a change draws is laid out by then. */
@@ -285,7 +290,7 @@ test("Chromium's accessibility tree names every file input, every file by a head
 });
 
 /** Clicks the opened file's Copy and waits for the live region's words. */
-async function copied(p, name) {
+async function copied(p) {
   await (await p.$("details.result[open] .actions button")).click();
   await p.waitForFunction(() => document.getElementById("copy-status").textContent !== "");
   return p.$eval("#copy-status", (s) => s.textContent);
