@@ -191,6 +191,9 @@ test("the summary says how many converted and failed, in the chosen form, and li
   assert.deepEqual(opened, [true, true]);
   const outcomes = Object.fromEntries((await shown()).map((r) => [r.name, r.outcome]));
   assert.equal(outcomes["harsh_noise.ins"], "failed at step 3 (row $02): waveform $82 is above $81");
+  // The README quotes this very line.
+  const readme = readFileSync(sourcePath("README.md"), "utf8").replace(/\s+/g, " ");
+  assert.ok(readme.includes(`(\`${outcomes["harsh_noise.ins"]}\`)`), "the README shows the outcome line as the page writes it");
   assert.equal(outcomes["bad_note.ins"], "failed at step 2 (row $01): note $20 is below $8C");
   assert.equal(outcomes["too_long.ins"], "failed: 256 of 255 bytes, too long");
   assert.equal(outcomes["lead.ins"], "9 of 255 bytes");
