@@ -48,14 +48,21 @@ function alternatives(names) {
 const FORM_ERROR = `form must be ${alternatives(forms)}`;
 const SYNTAX_ERROR = `options.syntax must be ${alternatives(syntaxes)}`;
 
-// A Uint8Array of any realm (an iframe's, a vm context's): the getter reads
-// the array's own internal slot, which instanceof cannot see across realms.
-const typedArrayTag = Object.getOwnPropertyDescriptor(
-  Object.getPrototypeOf(Uint8Array.prototype),
-  Symbol.toStringTag,
-).get;
-const isUint8Array = (value) => typedArrayTag.call(value) === "Uint8Array";
-const typedArrayLength = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), "length").get;
+// The source is read only through these, the built-in getters and methods
+// as they were when the module loaded, which work on the view's internal
+// slots: a subclass, an own property or a later patch of a prototype
+// changes nothing. getTag also tells a Uint8Array of any realm (an
+// iframe's, a vm context's), which instanceof cannot see across realms.
+const TypedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+const getter = (name) => Object.getOwnPropertyDescriptor(TypedArrayPrototype, name).get;
+const getTag = getter(Symbol.toStringTag);
+const getLength = getter("length");
+const getByteOffset = getter("byteOffset");
+const getBuffer = getter("buffer");
+const setBytes = TypedArrayPrototype.set;
+const Bytes = Uint8Array;
+const call = Function.prototype.call.bind(Function.prototype.call);
+const isUint8Array = (value) => call(getTag, value) === "Uint8Array";
 
 /**
  * Whether the array's bytes cannot be read: its buffer is detached, or it is
@@ -64,17 +71,22 @@ const typedArrayLength = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(U
  * while an empty view that can be read copies without one.
  */
 function isUnreadable(array) {
-  if (typedArrayLength.call(array) > 0) return false;
+  if (call(getLength, array) > 0) return false;
   try {
-    new Uint8Array(0).set(array);
+    call(setBytes, new Bytes(0), array);
     return false;
   } catch (error) {
     return error instanceof TypeError;
   }
 }
 
+// An engine without WebAssembly (node --jitless, say) has no RuntimeError.
+const hasWebAssembly = typeof WebAssembly !== "undefined";
+const RuntimeError = hasWebAssembly ? WebAssembly.RuntimeError : class {};
+
+let compiled = null;
 let wasm = null;
-// Why the asynchronous load failed, where it did: every call then says so.
+// Why loading failed, where it did: every call then throws it.
 let loadError = null;
 
 function useInstance(instance) {
@@ -89,6 +101,29 @@ function moduleBytes() {
   return bytes;
 }
 
+/** The error of an engine that could not reserve the module's memory (a limit on address space, say). */
+function memoryError(reason) {
+  return new Error(`kelpwyn could not get WebAssembly memory: ${reason.message}`, { cause: reason });
+}
+
+/** Whether the engine can reserve any WebAssembly memory at all. */
+function memoryAvailable() {
+  try {
+    new WebAssembly.Memory({ initial: 1, maximum: 1 });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** A promise that rejects with the load's error, which is the caller's to handle: none is left unhandled. */
+function failedLoad(error) {
+  loadError = error;
+  const failed = Promise.reject(error);
+  failed.catch(() => {});
+  return failed;
+}
+
 /**
  * Settles once convert can be called. The module is compiled at once where
  * the engine allows it (node, Deno, Bun and current browsers), so it has
@@ -96,32 +131,62 @@ function moduleBytes() {
  * later.
  */
 export const ready = (() => {
+  if (!hasWebAssembly) {
+    return failedLoad(
+      new Error("kelpwyn needs WebAssembly, which this JavaScript engine does not provide (node --jitless turns it off)"),
+    );
+  }
   const bytes = moduleBytes();
   try {
-    useInstance(new WebAssembly.Instance(new WebAssembly.Module(bytes), {}));
+    compiled = new WebAssembly.Module(bytes);
+    useInstance(new WebAssembly.Instance(compiled, {}));
     return Promise.resolve();
   } catch (error) {
+    // A RangeError is an engine that compiles only asynchronously, or one
+    // that has no memory to give; any other error is the module's own.
     if (!(error instanceof RangeError)) throw error;
-    return WebAssembly.instantiate(bytes, {}).then(
-      ({ instance }) => useInstance(instance),
+    if (compiled !== null && !memoryAvailable()) return failedLoad(memoryError(error));
+    const loading = WebAssembly.instantiate(bytes, {}).then(
+      ({ module, instance }) => {
+        compiled = module;
+        useInstance(instance);
+      },
       (failure) => {
-        loadError = failure;
-        throw failure;
+        loadError = failure instanceof RangeError ? memoryError(failure) : failure;
+        throw loadError;
       },
     );
+    loading.catch(() => {});
+    return loading;
   }
 })();
 
+/**
+ * After a trap the instance's state is unknown: the next call gets a fresh
+ * one, so that one bad call never breaks the calls after it.
+ */
+function replaceInstance() {
+  wasm = null;
+  try {
+    useInstance(new WebAssembly.Instance(compiled, {}));
+  } catch (error) {
+    loadError = error instanceof RangeError ? memoryError(error) : error;
+  }
+}
+
 /** The zero-terminated ASCII string at address in the module's memory. */
 function cString(memory, address) {
-  let end = address;
-  while (memory[end] !== 0) end++;
-  return String.fromCharCode(...memory.subarray(address, end));
+  let text = "";
+  for (let at = address; memory[at] !== 0; at++) text += String.fromCharCode(memory[at]);
+  return text;
 }
 
 /** A copy of its own of size bytes at address, or null for a null address. */
-function copyOut(memory, address, size) {
-  return address === 0 ? null : memory.slice(address, address + size);
+function copyOut(buffer, address, size) {
+  if (address === 0) return null;
+  const copy = new Bytes(size);
+  call(setBytes, copy, new Bytes(buffer, address, size));
+  return copy;
 }
 
 /**
@@ -152,13 +217,26 @@ export function convert(source, form = "assembler", options = {}) {
   const syntaxIndex = syntaxes.indexOf(syntax);
   if (syntaxIndex < 0) throw new TypeError(SYNTAX_ERROR);
 
+  try {
+    return convertBytes(source, formIndex, syntaxIndex);
+  } catch (error) {
+    if (!(error instanceof RuntimeError)) throw error;
+    replaceInstance();
+    throw new Error(`kelpwyn's WebAssembly module failed on this call (${error.message}); the next call starts afresh`, {
+      cause: error,
+    });
+  }
+}
+
+function convertBytes(source, formIndex, syntaxIndex) {
   // The reader never reads more than the capacity: the rest of a longer
   // file cannot change the result.
-  const size = Math.min(source.length, wasm.kelpwyn_source_capacity());
-  let memory = new Uint8Array(wasm.memory.buffer);
-  memory.set(source.subarray(0, size), wasm.kelpwyn_source_buffer());
+  const size = Math.min(call(getLength, source), wasm.kelpwyn_source_capacity());
+  const bytes = new Bytes(call(getBuffer, source), call(getByteOffset, source), size);
+  call(setBytes, new Bytes(wasm.memory.buffer), bytes, wasm.kelpwyn_source_buffer());
   const status = wasm.kelpwyn_convert(size, formIndex, syntaxIndex);
-  memory = new Uint8Array(wasm.memory.buffer);
+  const buffer = wasm.memory.buffer;
+  const memory = new Bytes(buffer);
   const outcome = outcomes[wasm.kelpwyn_status_code()];
   let stop = null;
   if (STOPPING.has(outcome)) {
@@ -172,8 +250,8 @@ export function convert(source, form = "assembler", options = {}) {
     status,
     outcome,
     message: cString(memory, wasm.kelpwyn_message()),
-    output: copyOut(memory, wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
-    effect: copyOut(memory, wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
+    output: copyOut(buffer, wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
+    effect: copyOut(buffer, wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
     stop,
   };
 }

@@ -11,17 +11,54 @@ const fs = require("node:fs");
 const path = require("node:path");
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
-const args = ["kelpwyn", ...process.argv.slice(2)].map((arg) => encoder.encode(`${arg}\0`));
+// ignoreBOM: a name that starts with U+FEFF keeps it.
+const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+
+/**
+ * The arguments after the script's path, as bytes. node decodes the command
+ * line as UTF-8 and puts U+FFFD where a byte is not, so its strings cannot
+ * tell such a name from one that holds a real U+FFFD. On Linux the bytes
+ * themselves are in /proc/self/cmdline, whose last words are these
+ * arguments; they are taken when they decode to exactly node's strings.
+ * exact says whether they were.
+ */
+function commandLine() {
+  const given = process.argv.slice(2);
+  try {
+    const raw = fs.readFileSync("/proc/self/cmdline");
+    const words = [];
+    for (let start = 0; start < raw.length; ) {
+      const end = raw.indexOf(0, start);
+      const stop = end < 0 ? raw.length : end;
+      words.push(raw.subarray(start, stop));
+      start = stop + 1;
+    }
+    const tail = words.slice(words.length - given.length);
+    if (words.length >= given.length && tail.every((word, i) => decoder.decode(word) === given[i])) {
+      return { words: tail, exact: true };
+    }
+  } catch {
+    // Not Linux, or no /proc: node's strings are all there is.
+  }
+  return { words: given.map((arg) => encoder.encode(arg)), exact: false };
+}
+
+const { words: givenWords, exact: exactNames } = commandLine();
+const args = [encoder.encode("kelpwyn"), ...givenWords].map((word) => {
+  const terminated = new Uint8Array(word.length + 1);
+  terminated.set(word);
+  return terminated;
+});
 const WASI_EIO = 29;
 let memory;
 const bytes = () => new Uint8Array(memory.buffer);
 const words = () => new DataView(memory.buffer);
 
-function cString(address) {
+/** The bytes of the zero-terminated string at address. */
+function cBytes(address) {
   const all = bytes();
-  const end = all.indexOf(0, address);
-  return decoder.decode(all.subarray(address, end));
+  return all.subarray(address, all.indexOf(0, address));
 }
 
 /** Runs the host's call; -1 for any error it throws. */
@@ -34,14 +71,20 @@ function attempt(call) {
 }
 
 /**
- * The file named by a path, as node decoded it from the command line. node
- * decodes arguments as UTF-8 and puts U+FFFD where a byte is not: such a
- * path names some other file, or none, so it is not opened, and the program
- * reports the path as it reports one that cannot be opened or created.
+ * The file named by a path. A path that is not UTF-8 cannot be opened under
+ * its own name through the host's text paths, so it is not opened, and the
+ * program reports it as a path that cannot be opened or created. Where the
+ * command line's bytes are not known, U+FFFD may stand for such a byte, and
+ * a path that holds one is refused for the same reason.
  */
 function openPath(address, writing) {
-  const name = cString(address);
-  if (name.includes("\uFFFD")) return -1;
+  let name;
+  try {
+    name = strictDecoder.decode(cBytes(address));
+  } catch {
+    return -1;
+  }
+  if (!exactNames && name.includes("\uFFFD")) return -1;
   return attempt(() => fs.openSync(name, writing ? "w" : "r"));
 }
 
@@ -84,9 +127,35 @@ const imports = {
       process.exit(status);
     },
   },
+  env: {
+    // The views of memory are made anew for each use.
+    emscripten_notify_memory_growth() {},
+  },
 };
 
+/** A failure of the host or of the module itself: one line, as the program's own messages go, and status 1. */
+function failRun(text) {
+  attempt(() => fs.writeSync(1, `ERROR: ${text}\n`));
+  process.exit(1);
+}
+
+if (typeof WebAssembly === "undefined") {
+  failRun("kelpwyn needs WebAssembly, which this JavaScript engine does not provide (node --jitless turns it off)");
+}
 const compiled = new WebAssembly.Module(fs.readFileSync(path.join(__dirname, "kelpwyn.wasm")));
-const instance = new WebAssembly.Instance(compiled, imports);
+let instance;
+try {
+  instance = new WebAssembly.Instance(compiled, imports);
+} catch (error) {
+  // The engine could not reserve the module's memory (a limit on address space, say).
+  if (error instanceof RangeError) failRun(`kelpwyn could not get WebAssembly memory: ${error.message}`);
+  throw error;
+}
 memory = instance.exports.memory;
-instance.exports._start();
+try {
+  instance.exports._start();
+} catch (error) {
+  // A trap: the stack overflowed, or the heap could not grow.
+  if (error instanceof WebAssembly.RuntimeError) failRun(`kelpwyn stopped on a fault of its WebAssembly module: ${error.message}`);
+  throw error;
+}

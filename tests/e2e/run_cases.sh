@@ -343,6 +343,16 @@ take() {
       read -r -a words <<<"$rest"
       for word in "${words[@]}"; do case_args+=("$(decode "$word")"); done
       ;;
+    many-args)
+      word=$(decode "${rest#* }")
+      for ((index = 0; index < ${rest%% *}; index++)); do case_args+=("$word"); done
+      case_needs+=(long-command-line)
+      ;;
+    long-arg)
+      word=$(decode "${rest#* }")
+      case_args+=("$(printf "%${rest%% *}s" "" | tr ' ' "$word")")
+      case_needs+=(long-command-line)
+      ;;
     status) case_status=$rest ;;
     stdout)
       if [ "$rest" = closed ]; then

@@ -190,6 +190,56 @@ if (nodeItself) {
     for (const form of FORMS) assert.deepEqual(late.convert(files["lead.ins"], form), convert(files["lead.ins"], form), form);
   });
 
+  check("a fault inside the module fails that call with an Error that says so, and the next call works", async () => {
+    // The module's exports as an instance gives them, but that its first
+    // conversion traps, as an out-of-bounds access would.
+    const { Instance } = WebAssembly;
+    WebAssembly.Instance = function (module, imports) {
+      const { exports } = new Instance(module, imports);
+      let trapped = false;
+      const kelpwyn_convert = (...args) => {
+        if (trapped) return exports.kelpwyn_convert(...args);
+        trapped = true;
+        throw new WebAssembly.RuntimeError("memory access out of bounds");
+      };
+      return { exports: { ...exports, kelpwyn_convert } };
+    };
+    let faulty;
+    try {
+      faulty = await import(`${pathToFileURL(join(packageDir, "index.js")).href}?trapping`);
+    } finally {
+      WebAssembly.Instance = Instance;
+    }
+    assert.throws(() => faulty.convert(files["lead.ins"], "binary"), (error) => {
+      assert.equal(error.constructor, Error);
+      assert.match(error.message, /module failed on this call \(memory access out of bounds\); the next call starts afresh/);
+      assert.ok(error.cause instanceof WebAssembly.RuntimeError);
+      return true;
+    });
+    for (const form of FORMS) assert.deepEqual(faulty.convert(files["long_arpeggio.ins"], form), convert(files["long_arpeggio.ins"], form), form);
+  });
+
+  check("a load failure other than a RangeError fails the import with that error", async () => {
+    const { Module } = WebAssembly;
+    const failure = new WebAssembly.CompileError("the module is malformed");
+    let instantiated = false;
+    const { Instance } = WebAssembly;
+    WebAssembly.Module = function () {
+      throw failure;
+    };
+    WebAssembly.Instance = function (...args) {
+      instantiated = true;
+      return new Instance(...args);
+    };
+    try {
+      await assert.rejects(import(`${pathToFileURL(join(packageDir, "index.js")).href}?malformed`), (error) => error === failure);
+    } finally {
+      WebAssembly.Module = Module;
+      WebAssembly.Instance = Instance;
+    }
+    assert.equal(instantiated, false, "nothing instantiated");
+  });
+
   check("an asynchronous load that fails: ready rejects, and every convert throws that load's error", async () => {
     const failure = new Error("the engine refused the module");
     const failed = await loadedAsynchronously("failed", () => Promise.reject(failure));
@@ -246,6 +296,55 @@ check("a Uint8Array of another realm, and a Buffer, are taken", () => {
   const view = new Uint8Array(files["lead.ins"].length + 7);
   view.set(files["lead.ins"], 7);
   assert.deepEqual(convert(view.subarray(7), "hexlist"), expected, "a view at an offset");
+});
+
+check("a source is read through the built-in view alone: subclasses, own properties and patches change nothing", () => {
+  const lead = files["lead.ins"];
+  const expected = convert(lead, "binary");
+  const plainCallWorks = (label) => assert.deepEqual(convert(lead, "binary"), expected, `${label}: a plain call afterwards`);
+  // lead's bytes, then 3,000 more, each source made of them.
+  const padded = new Uint8Array(lead.length + 3000);
+  padded.set(lead);
+  class EndlessSubarray extends Uint8Array {
+    subarray(start) {
+      return super.subarray(start);
+    }
+  }
+  const copyInto = (view) => (view.set(padded), view);
+  const ownProperty = (name, value) => () => Object.defineProperty(new Uint8Array(padded), name, { value });
+  const throwing = (name) => () =>
+    Object.defineProperty(new Uint8Array(padded), name, {
+      get() {
+        throw new Error(`${name} was read`);
+      },
+    });
+  const sources = {
+    "a subclass whose subarray drops its end": () => copyInto(new EndlessSubarray(padded.length)),
+    "an own length of 3": ownProperty("length", 3),
+    "an own byteOffset": ownProperty("byteOffset", 1),
+    "an own buffer": ownProperty("buffer", new ArrayBuffer(8)),
+    "an own subarray": ownProperty("subarray", () => new Uint8Array(1 << 20)),
+    ...Object.fromEntries(["length", "byteOffset", "buffer", "subarray"].map((name) => [`a ${name} that throws`, throwing(name)])),
+    "a view of a SharedArrayBuffer": () => copyInto(new Uint8Array(new SharedArrayBuffer(padded.length))),
+  };
+  for (const [label, make] of Object.entries(sources)) {
+    assert.deepEqual(convert(make(), "binary"), expected, label);
+    plainCallWorks(label);
+  }
+  const { subarray, set } = Uint8Array.prototype;
+  const length = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), "length");
+  try {
+    Uint8Array.prototype.subarray = () => new Uint8Array(1 << 20);
+    Uint8Array.prototype.set = () => {};
+    Object.defineProperty(Uint8Array.prototype, "length", { get: () => 3, configurable: true });
+    assert.deepEqual(convert(lead, "binary"), expected, "the prototype's methods and length patched after loading");
+  } finally {
+    Object.assign(Uint8Array.prototype, { subarray, set });
+    delete Uint8Array.prototype.length;
+    assert.equal(Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), "length").get, length.get);
+  }
+  assert.deepEqual(convert(Object.freeze(new Uint8Array(0))), convert(new Uint8Array(0)), "a frozen view");
+  plainCallWorks("a frozen view");
 });
 
 check("output and effect are copies of their own that later calls leave alone", () => {

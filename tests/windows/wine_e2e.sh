@@ -46,7 +46,8 @@ fi
 "$wineserver" -w
 "$wineserver" -p
 
-# Windows has no file-size limit to run a program under, and its names are
-# UTF-16 text, which Wine makes of the bytes that the cases give it.
+# Windows has no file-size limit to run a program under, its names are
+# UTF-16 text, which Wine makes of the bytes that the cases give it, and its
+# command line holds at most 32,767 characters.
 "$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf --without file-size-limit \
-  --without byte-names "$@" "$windows_exe"
+  --without byte-names --without long-command-line "$@" "$windows_exe"
