@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/test_files.h"
 
@@ -154,6 +157,102 @@ TEST(ConversionTest, CloseThatFailsAfterAGoodFlushIsAFailure) {
     FlakyDestination closing{0, {}, true};
     EXPECT_FALSE(convert_to_flaky(closing));
     EXPECT_EQ(closing.written.size(), 7 * 77 + 13 + 13 * 4 - 1u) << "every byte was written";
+}
+
+// What happened to the streams of one conversion, in order: "source
+// closed", "destination made", "destination closed".
+struct StreamLog {
+    Bytes source;  // what the source holds
+    size_t read_at = 0;
+    bool source_read_fails = false;
+    bool destination_writes_fail = false;
+    std::vector<std::string> events;
+};
+
+ssize_t read_logged(void* cookie, char* buffer, size_t size) {
+    auto& log = *static_cast<StreamLog*>(cookie);
+    if (log.source_read_fails) {
+        errno = EIO;
+        return -1;
+    }
+    const size_t count = std::min(size, log.source.size() - log.read_at);
+    log.source.copy(buffer, count, log.read_at);
+    log.read_at += count;
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t write_logged(void* cookie, const char* /*buffer*/, size_t size) {
+    if (static_cast<StreamLog*>(cookie)->destination_writes_fail) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int close_source(void* cookie) {
+    static_cast<StreamLog*>(cookie)->events.emplace_back("source closed");
+    return 0;
+}
+
+int close_logged_destination(void* cookie) {
+    static_cast<StreamLog*>(cookie)->events.emplace_back("destination closed");
+    return 0;
+}
+
+FILE* create_logged(const void* context, bool /*binary*/) {
+    auto* log = static_cast<StreamLog*>(const_cast<void*>(context));
+    log->events.emplace_back("destination made");
+    cookie_io_functions_t functions = {};
+    functions.write = write_logged;
+    functions.close = close_logged_destination;
+    return fopencookie(log, "w", functions);
+}
+
+// Every outcome closes each stream that it opened exactly once, the source
+// before the destination is made: a stream left open would leak in the
+// JavaScript API, which converts many times over in one process.
+TEST(ConversionTest, EachStreamIsClosedOnceOnEveryOutcome) {
+    const std::vector<std::string> source_only = {"source closed"};
+    const std::vector<std::string> both = {"source closed", "destination made",
+                                           "destination closed"};
+    const struct {
+        const char* name;
+        Bytes file;
+        bool read_fails;
+        bool writes_fail;
+        ConversionStatus status;
+        const std::vector<std::string>& events;
+    } cases[] = {
+        {"converted", worked_example_file(), false, false, ConversionStatus::Converted, both},
+        {"unreadable", worked_example_file(), true, false, ConversionStatus::SourceUnreadable,
+         source_only},
+        {"not an instrument", Bytes("RIFF...."), false, false, ConversionStatus::NotAnInstrument,
+         source_only},
+        {"bad note", wave_file({{0x41, 0x20}, kEndRow}), false, false, ConversionStatus::BadNote,
+         both},
+        {"bad waveform", wave_file({{0x90, 0xA0}, kEndRow}), false, false,
+         ConversionStatus::BadWaveform, both},
+        {"too long", wave_file(steady_rows(251, 0x41, 0x90)), false, false,
+         ConversionStatus::TooLong, both},
+        {"writes fail", worked_example_file(), false, true,
+         ConversionStatus::DestinationUnwritable, both},
+    };
+    for (const auto& c : cases) {
+        StreamLog log;
+        log.source = c.file;
+        log.source_read_fails = c.read_fails;
+        log.destination_writes_fail = c.writes_fail;
+        cookie_io_functions_t functions = {};
+        functions.read = read_logged;
+        functions.close = close_source;
+        std::FILE* source = fopencookie(&log, "r", functions);
+        Instrument instrument;
+        const ConversionOutcome outcome =
+            convert_source(source, instrument, DestinationMaker{create_logged, &log},
+                           OutputForm::AssemblerSource, ByteDirective::DcB);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_EQ(log.events, c.events) << c.name;
+    }
 }
 
 #endif

@@ -11,8 +11,16 @@
 #                      tests/e2e/in_root.sh ROOT, ...
 #   --crlf             EXE writes text with CR LF line ends (Windows): every
 #                      expected text's "\n" becomes "\r\n"
+#   --cases FILE       run the cases of FILE in place of tests/e2e/cases.txt
+#                      (its files are still looked for where cases.txt's are)
+#   --timeout SECONDS  a case that runs longer has hung: it fails, and after
+#                      three in a row the rest fail unrun (default 30)
 #   --without FEATURE  the platform lacks FEATURE (repeatable); the cases
-#                      that need it are skipped, and the summary says why
+#                      that need it are skipped, and the summary says why.
+#                      A feature that the machine lacks but the platform
+#                      has (not root, no FUSE) skips its cases too, but where
+#                      CI is set it fails them: CI must run every case that
+#                      the platform can
 #   --utf8-names       EXE takes its arguments as UTF-8 text, as node
 #                      decodes them (the npm command): the cases that need
 #                      byte-names are skipped and those that need utf8-names
@@ -34,11 +42,15 @@ without=" "
 scratch=
 keep_failures=0
 only=
+cases_file=$here/cases.txt
+case_timeout=30
 while [ $# -gt 1 ]; do
   case $1 in
     --exec-prefix) read -r -a prefix <<<"$2"; shift 2 ;;
     --crlf) crlf=1; shift ;;
     --without) without+="$2 "; shift 2 ;;
+    --cases) cases_file=$(realpath "$2"); shift 2 ;;
+    --timeout) case_timeout=$2; shift 2 ;;
     --utf8-names) utf8_names=1; shift ;;
     --scratch) scratch=$2; keep_failures=1; shift 2 ;;
     --only) only=$2; shift 2 ;;
@@ -64,8 +76,17 @@ if [ ${#prefix[@]} -gt 0 ] && [[ "${prefix[0]}" == */* ]] && [ -e "${prefix[0]}"
   prefix[0]=$(realpath "${prefix[0]}")
 fi
 if [ "$utf8_names" -eq 1 ]; then without+="byte-names "; else without+="utf8-names "; fi
-[ -c /dev/full ] || without+="dev-full "
-command -v prlimit >/dev/null || without+="file-size-limit "
+
+# What this machine lacks, found by looking, with why: unlike what --without
+# declares, CI could have had it.
+lacking=" "
+declare -A lack_reason
+lacks() {
+  lacking+="$1 "
+  lack_reason[$1]=$2
+}
+[ -c /dev/full ] || lacks dev-full "no /dev/full"
+command -v prlimit >/dev/null || lacks file-size-limit "no prlimit (Debian: util-linux)"
 
 if [ -z "$scratch" ]; then
   scratch=$(mktemp -d)
@@ -78,9 +99,15 @@ else
 fi
 
 # A failing disk is a FUSE folder of failing_fs.py (Debian: python3-fusepy),
-# which only root mounts here.
-if ! { [ -c /dev/fuse ] && [ "$(id -u)" -eq 0 ] && /usr/bin/python3 -c "import fusepy" 2>/dev/null; }; then
-  without+="failing-disk "
+# which only root mounts here. Debian's own python3 has the module, whatever
+# python3 comes first on PATH; KELPWYN_FUSE_PYTHON names another.
+fuse_python=${KELPWYN_FUSE_PYTHON:-/usr/bin/python3}
+if [ ! -c /dev/fuse ]; then
+  lacks failing-disk "no /dev/fuse"
+elif [ "$(id -u)" -ne 0 ]; then
+  lacks failing-disk "not root, who alone mounts FUSE here"
+elif ! "$fuse_python" -c "import fusepy" 2>/dev/null; then
+  lacks failing-disk "$fuse_python cannot import fusepy (Debian: python3-fusepy)"
 fi
 
 # A full disk is a tiny tmpfs, filled up: only root can mount one.
@@ -88,7 +115,7 @@ mkdir -p "$scratch/probe"
 if mount -t tmpfs -o size=16k kelpwyn-probe "$scratch/probe" 2>/dev/null; then
   umount "$scratch/probe"
 else
-  without+="full-disk "
+  lacks full-disk "cannot mount a tmpfs (only root can)"
 fi
 rmdir "$scratch/probe"
 
@@ -128,7 +155,7 @@ new_case_dir() {
 }
 
 table_error() {
-  echo "cases.txt line $line_number: $*" >&2
+  echo "${cases_file##*/} line $line_number: $*" >&2
   exit 2
 }
 
@@ -195,8 +222,22 @@ run_case() {
       skip "$case_name" "needs $need"
       return
     fi
+    if [[ "$lacking" == *" $need "* ]]; then
+      rm -rf "$case_dir"
+      if [ -n "${CI:-}" ]; then
+        fail "$case_name: needs $need, which this machine lacks: ${lack_reason[$need]} (CI runs every case that the platform can; a platform without it says --without $need)"
+      else
+        skip "$case_name" "needs $need: ${lack_reason[$need]}"
+      fi
+      return
+    fi
   done
   [ -n "$case_status" ] || table_error "case '$case_name' has no status"
+  if [ "$hung_in_a_row" -ge 3 ]; then
+    rm -rf "$case_dir"
+    fail "$case_name: not run, since the last $hung_in_a_row cases hung"
+    return
+  fi
 
   local work=$case_dir/work name
   for name in "${case_dirs[@]}"; do mkdir -p "$work/$name"; done
@@ -226,22 +267,29 @@ run_case() {
     expected_entries+=("$name")
   done
 
+  # An absolute path in the arguments names a place outside the case's
+  # folder, which must stay as it was.
+  local arg outside=()
+  for arg in "${case_args[@]}"; do
+    [[ "$arg" == /?* ]] && [ ! -e "$arg" ] && [ ! -L "$arg" ] && outside+=("$arg")
+  done
+
   local status
   if [ "$case_stdout_closed" -eq 1 ]; then
     # Standard output is a pipe whose reading end is already closed, so that
     # the first write to it fails at once (or raises SIGPIPE), every time.
-    (cd "$work" && timeout 300 perl -e 'pipe(my $r, my $w) or die "pipe: $!";
+    (cd "$work" && timeout -k 5 "$case_timeout" perl -e 'pipe(my $r, my $w) or die "pipe: $!";
       close $r; open(STDOUT, ">&", $w) or die "dup: $!"; close $w; exec @ARGV or die "exec: $!"' \
       -- "${prefix[@]}" "$exe" "${case_args[@]}" </dev/null 2>"$case_dir/stderr")
     status=$?
   elif [ -z "$case_file_size_limit" ]; then
-    (cd "$work" && timeout 300 "${prefix[@]}" "$exe" "${case_args[@]}" \
+    (cd "$work" && timeout -k 5 "$case_timeout" "${prefix[@]}" "$exe" "${case_args[@]}" \
       </dev/null >"$case_dir/stdout" 2>"$case_dir/stderr")
     status=$?
   else
     # The limit is the program's alone, and its messages go through a pipe,
     # which no file-size limit applies to.
-    (cd "$work" && timeout 300 prlimit --fsize="$case_file_size_limit" -- "${prefix[@]}" "$exe" \
+    (cd "$work" && timeout -k 5 "$case_timeout" prlimit --fsize="$case_file_size_limit" -- "${prefix[@]}" "$exe" \
       "${case_args[@]}" </dev/null 2>"$case_dir/stderr" | cat >"$case_dir/stdout"
       exit "${PIPESTATUS[0]}")
     status=$?
@@ -259,7 +307,19 @@ run_case() {
   done
 
   local problems=() details=() i
-  [ "$status" = "$case_status" ] || problems+=("exit status $status, expected $case_status")
+  if [ "$status" -eq 124 ]; then
+    problems+=("hung: still running after $case_timeout s")
+    hung_in_a_row=$((hung_in_a_row + 1))
+  else
+    hung_in_a_row=0
+    [ "$status" = "$case_status" ] || problems+=("exit status $status, expected $case_status")
+  fi
+  for arg in "${outside[@]}"; do
+    if [ -e "$arg" ] || [ -L "$arg" ]; then
+      problems+=("$arg appeared, outside the case's folder")
+      rm -rf "$arg"
+    fi
+  done
   if [ "$case_stdout_closed" -eq 0 ] && ! cmp -s "$case_dir/stdout" "$case_dir/stdout.expected"; then
     problems+=("standard output differs")
     details+=("$(difference "standard output" "$case_dir/stdout.expected" "$case_dir/stdout")")
@@ -439,6 +499,7 @@ take() {
 
 case_number=0
 line_number=0
+hung_in_a_row=0
 reset_case
 while IFS= read -r line || [ -n "$line" ]; do
   line_number=$((line_number + 1))
@@ -446,7 +507,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   keyword=${line%% *}
   rest=${line#"$keyword"}
   take "$keyword" "${rest# }"
-done <"$here/cases.txt"
+done <"$cases_file"
 run_case
 
 report_summary e2e

@@ -12,7 +12,7 @@ import { createRequire } from "node:module";
 import { join } from "node:path";
 import process from "node:process";
 import { pathToFileURL } from "node:url";
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
 import vm from "node:vm";
 import { Buffer } from "node:buffer";
 import {
@@ -24,6 +24,7 @@ import {
   nativeConversion,
   randomInstrument,
   required,
+  sourcePath,
 } from "./conversions.js";
 
 const packageDir = required("KELPWYN_PACKAGE");
@@ -67,11 +68,23 @@ check("every example and fixture, in every form and syntax, gives the native pro
   }
 });
 
-check("random instruments give the native program's result", () => {
+check("the inputs are every instrument file of examples/ and tests/", () => {
+  // Found apart from instrumentFiles(), so that a folder it leaves out shows.
+  const found = (folder) =>
+    readdirSync(sourcePath(folder), { recursive: true }).filter((name) => name.endsWith(".ins") && !name.includes("node_modules"));
+  const expected = [...found("examples"), ...found("tests")].map((name) => name.split("/").at(-1)).sort();
+  assert.deepEqual(Object.keys(files).sort(), expected);
+});
+
+check("random instruments give the native program's result, every outcome among them", () => {
+  const seen = new Set();
   for (let seed = 1; seed <= 150; seed++) {
     const form = FORMS[seed % 3];
     const syntax = syntaxes[seed % syntaxes.length];
-    assertSameAsNative(randomInstrument(seed), form, `seed ${seed} ${form} ${syntax}`, syntax);
+    seen.add(assertSameAsNative(randomInstrument(seed), form, `seed ${seed} ${form} ${syntax}`, syntax).outcome);
+  }
+  for (const outcome of ["converted", "not-instrument", "note", "waveform", "length"]) {
+    assert.ok(seen.has(outcome), `no random instrument gives the outcome ${outcome}`);
   }
 });
 

@@ -4,7 +4,7 @@
 // when compared without case, and that the same paths give the same names.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
+import { fileName, insideFolder, outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
 
 test("each path becomes its output's path, numbered only where two would meet", () => {
   const cases = [
@@ -16,6 +16,10 @@ test("each path becomes its output's path, numbered only where two would meet", 
     ["binary", ["café.ins", "cafe\u0301.ins"], ["café.bin", "cafe\u0301-2.bin"]],
     // Windows' device names, its refused characters, trailing dots and spaces.
     ["assembler", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
+    // Windows takes the superscript digits for devices too.
+    ["assembler", ["com\u00b9.ins", "LPT\u00b2.ins", "lpt\u00b3.x.ins"], ["com\u00b9_.s", "LPT\u00b2_.s", "lpt\u00b3_.x.s"]],
+    // A folder whose name shrinks to nothing is "_".
+    ["assembler", ["\u200b/lead.ins", ".../b.ins"], ["_/lead.s", "_/b.s"]],
     ["assembler", ["boss: phase 2/lead?.ins", "a<b>c|d*e\"f\\g.ins"], ["boss_ phase 2/lead_.s", "a_b_c_d_e_f_g.s"]],
     ["assembler", ["CON/lead.ins", "dots./lead.ins", "tail .ins"], ["CON_/lead.s", "dots/lead.s", "tail .s"]],
     // A file never takes a folder's name.
@@ -31,6 +35,11 @@ test("the zip is named after the one folder, else after the page, and after the 
   assert.equal(sharedFolder(["instruments/a.ins", "instruments/boss/b.ins"]), "instruments");
   assert.equal(sharedFolder(["instruments/a.ins", "b.ins"]), null);
   assert.equal(sharedFolder(["a.ins"]), null);
+  assert.equal(sharedFolder([]), null);
+  assert.equal(insideFolder("instruments/boss/b.ins", "instruments"), "boss/b.ins");
+  assert.equal(insideFolder("boss/b.ins", null), "boss/b.ins");
+  assert.equal(fileName("boss/b.s"), "b.s");
+  assert.equal(fileName("b.s"), "b.s");
   assert.equal(zipName("instruments", "assembler", "acme"), "instruments-acme.zip");
   assert.equal(zipName(null, "hexlist", "dasm"), "kelpwyn-hexlist.zip");
   assert.equal(zipName("aux", "binary", "dasm"), "aux_-binary.zip");
