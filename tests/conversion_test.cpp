@@ -234,8 +234,8 @@ TEST(ConversionTest, EachStreamIsClosedOnceOnEveryOutcome) {
          ConversionStatus::BadWaveform, both},
         {"too long", wave_file(steady_rows(251, 0x41, 0x90)), false, false,
          ConversionStatus::TooLong, both},
-        {"writes fail", worked_example_file(), false, true,
-         ConversionStatus::DestinationUnwritable, both},
+        {"writes fail", worked_example_file(), false, true, ConversionStatus::DestinationUnwritable,
+         both},
     };
     for (const auto& c : cases) {
         StreamLog log;
