@@ -204,32 +204,49 @@ if (nodeItself) {
   });
 
   check("a fault inside the module fails that call with an Error that says so, and the next call works", async () => {
-    // The module's exports as an instance gives them, but that its first
-    // conversion traps, as an out-of-bounds access would.
+    // Each instance as the engine makes it, but that the first conversion
+    // of the first one traps, as an out-of-bounds access would.
     const { Instance } = WebAssembly;
+    let instances = 0;
     WebAssembly.Instance = function (module, imports) {
       const { exports } = new Instance(module, imports);
+      const first = ++instances === 1;
       let trapped = false;
       const kelpwyn_convert = (...args) => {
-        if (trapped) return exports.kelpwyn_convert(...args);
+        if (!first || trapped) return exports.kelpwyn_convert(...args);
         trapped = true;
         throw new WebAssembly.RuntimeError("memory access out of bounds");
       };
       return { exports: { ...exports, kelpwyn_convert } };
     };
-    let faulty;
     try {
-      faulty = await import(`${pathToFileURL(join(packageDir, "index.js")).href}?trapping`);
+      const faulty = await import(`${pathToFileURL(join(packageDir, "index.js")).href}?trapping`);
+      assert.throws(() => faulty.convert(files["lead.ins"], "binary"), (error) => {
+        assert.equal(error.constructor, Error);
+        assert.match(error.message, /module failed on this call \(memory access out of bounds\); the next call starts afresh/);
+        assert.ok(error.cause instanceof WebAssembly.RuntimeError);
+        return true;
+      });
+      assert.equal(instances, 2, "the call after the fault has a fresh instance");
+      for (const form of FORMS) assert.deepEqual(faulty.convert(files["long_arpeggio.ins"], form), convert(files["long_arpeggio.ins"], form), form);
     } finally {
       WebAssembly.Instance = Instance;
     }
-    assert.throws(() => faulty.convert(files["lead.ins"], "binary"), (error) => {
-      assert.equal(error.constructor, Error);
-      assert.match(error.message, /module failed on this call \(memory access out of bounds\); the next call starts afresh/);
-      assert.ok(error.cause instanceof WebAssembly.RuntimeError);
-      return true;
-    });
-    for (const form of FORMS) assert.deepEqual(faulty.convert(files["long_arpeggio.ins"], form), convert(files["long_arpeggio.ins"], form), form);
+  });
+
+  check("an engine that will not instantiate synchronously, with memory to give, loads asynchronously", async () => {
+    const { Instance } = WebAssembly;
+    WebAssembly.Instance = function () {
+      throw new RangeError("WebAssembly.Instance is disallowed on the main thread, if the buffer size is larger than 8MB");
+    };
+    let late;
+    try {
+      late = await import(`${pathToFileURL(join(packageDir, "index.js")).href}?instance-refused`);
+    } finally {
+      WebAssembly.Instance = Instance;
+    }
+    await late.ready;
+    assert.deepEqual(late.convert(files["lead.ins"], "hexlist"), convert(files["lead.ins"], "hexlist"));
   });
 
   check("a load failure other than a RangeError fails the import with that error", async () => {

@@ -94,7 +94,8 @@ function randomArguments(seed) {
 }
 
 check("the stack lies below all static data, in the command's module and the API's", () => {
-  const api = readFileSync(join(packageDir, "index.js"), "utf8").match(/const MODULE_BASE64 = "([^"]+)"/);
+  // The module's bytes in base64 start with those of "\0asm".
+  const api = readFileSync(join(packageDir, "index.js"), "utf8").match(/"(AGFzbQ[A-Za-z0-9+/]+=*)"/);
   assert.notEqual(api, null, "index.js holds the API's module");
   const modules = {
     command: readFileSync(join(packageDir, "bin", "kelpwyn.wasm")),
@@ -145,12 +146,13 @@ check("short of address space, or with no WebAssembly, ready rejects and convert
   // Each script prints what the caller saw; an unhandled rejection would
   // end node with status 1 and a stack trace.
   const callers = {
-    "awaits ready": `try { await api.ready; console.log("ready"); } catch (error) { console.log(error.message); }
-      try { api.convert(new Uint8Array(4)); } catch (error) { console.log(error.message); }`,
+    "awaits ready": `let rejected;
+      try { await api.ready; console.log("ready"); } catch (error) { rejected = error; console.log(error.message); }
+      try { api.convert(new Uint8Array(4)); } catch (error) { console.log(error === rejected ? error.message : "another error"); }`,
     "only converts": `try { api.convert(new Uint8Array(4)); } catch (error) { console.log(error.message); }`,
   };
   const engines = [
-    ["short of address space", [...SHORT_OF_ADDRESS_SPACE, node], /^kelpwyn could not get WebAssembly memory: \S/],
+    ["short of address space", [...SHORT_OF_ADDRESS_SPACE, node], /^kelpwyn could not get WebAssembly memory: WebAssembly\.Instance\(\): \S/],
     ["node --jitless", [node, "--jitless"], /^kelpwyn needs WebAssembly/],
   ];
   for (const [engine, [program, ...before], message] of engines) {

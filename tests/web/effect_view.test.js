@@ -71,8 +71,16 @@ test("the steps are the wave rows as the converter wrote them", () => {
   assert.deepEqual(first.steps, []);
 });
 
+test("a stream too short for its header, or cut at a byte that is no note, holds no more", () => {
+  for (const bytes of [[], [0x08, 0x09]]) assert.deepEqual(decodeEffect(new Uint8Array(bytes)), { header: null, steps: [], ended: false });
+  // Only a 0 where a note would be is the end marker.
+  assert.equal(decodeEffect(new Uint8Array([0, 1, 2, 0x90, 0x41, 0x20])).ended, false);
+});
+
 test("notes are named from $8C = C-1, twelve semitones an octave", () => {
-  const names = [[0x8c, "C-1"], [0x8d, "C#1"], [0x97, "B-1"], [0x98, "C-2"], [0xa0, "G#2"], [0xdf, "B-7"], [0xff, "G-10"]];
+  const octave = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"];
+  octave.forEach((name, semitone) => assert.equal(noteName(0x8c + semitone), `${name}1`, hexByte(0x8c + semitone)));
+  const names = [[0x98, "C-2"], [0xa0, "G#2"], [0xdf, "B-7"], [0xff, "G-10"]];
   for (const [note, name] of names) assert.equal(noteName(note), name, hexByte(note));
   assert.equal(hexByte(0x0a), "$0A");
 });

@@ -18,12 +18,16 @@ test("each path becomes its output's path, numbered only where two would meet", 
     ["assembler", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
     // Windows takes the superscript digits for devices too.
     ["assembler", ["com\u00b9.ins", "LPT\u00b2.ins", "lpt\u00b3.x.ins"], ["com\u00b9_.s", "LPT\u00b2_.s", "lpt\u00b3_.x.s"]],
+    // Only a whole stem is a device's name.
+    ["assembler", ["bacon.x?.ins", "console.ins"], ["bacon.x_.s", "console.s"]],
     // A folder whose name shrinks to nothing is "_".
     ["assembler", ["\u200b/lead.ins", ".../b.ins"], ["_/lead.s", "_/b.s"]],
     ["assembler", ["boss: phase 2/lead?.ins", "a<b>c|d*e\"f\\g.ins"], ["boss_ phase 2/lead_.s", "a_b_c_d_e_f_g.s"]],
     ["assembler", ["CON/lead.ins", "dots./lead.ins", "tail .ins"], ["CON_/lead.s", "dots/lead.s", "tail .s"]],
-    // A file never takes a folder's name.
+    // A file never takes a folder's name, however deep the folder.
     ["assembler", ["x.s/a.ins", "x.ins"], ["x.s/a.s", "x-2.s"]],
+    ["assembler", ["x.s/deeper/a.ins", "x.ins"], ["x.s/deeper/a.s", "x-2.s"]],
+    ["assembler", ["a/b.s/c.ins", "a/b.ins"], ["a/b.s/c.s", "a/b-2.s"]],
     // What cannot be seen is never carried into a name.
     ["assembler", ["rtl\u202egnp.ins", ".ins", "\u200b.ins"], ["rtlgnp.s", "instrument.s", "instrument-2.s"]],
     ["assembler", ["notes.txt", "lead.ins.bak"], ["notes.txt.s", "lead.ins.bak.s"]],
