@@ -122,3 +122,6 @@ else
 fi
 
 report_summary "e2e runner"
+# Their own count decides, so that a report.sh that ignores failures cannot
+# pass this test as well as the runner.
+[ "$report_failed" -eq 0 ]

@@ -45,6 +45,19 @@ else
   tail -n 20 "$work/out" | sed 's/^/    /'
 fi
 
+# The shell checks' summary: its status is what ctest sees of them.
+summary_status() {
+  (
+    . "$root/tests/lib/report.sh"
+    for outcome in "$@"; do "$outcome" probe >/dev/null; done
+    report_summary probe >/dev/null
+  )
+  echo $?
+}
+check "report.sh's summary fails a run with a failure" test "$(summary_status pass fail pass)" -eq 1
+check "report.sh's summary fails a run that checked nothing" test "$(summary_status)" -eq 1
+check "report.sh's summary passes a run of passes" test "$(summary_status pass pass)" -eq 0
+
 CI=true bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool" >"$work/out"
 status=$?
 check "a missing prerequisite fails under CI" \
@@ -55,3 +68,6 @@ check "a missing prerequisite is skipped (77) elsewhere" \
   eval '[ "$status" -eq 77 ] && grep -q "^skipped: probe needs a tool" "$work/out"'
 
 report_summary "harnesses"
+# Its own count decides, so that a report.sh that ignores failures cannot
+# pass its own test.
+[ "$report_failed" -eq 0 ]

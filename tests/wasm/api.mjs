@@ -76,15 +76,19 @@ check("the inputs are every instrument file of examples/ and tests/", () => {
   assert.deepEqual(Object.keys(files).sort(), expected);
 });
 
-check("random instruments give the native program's result, every outcome among them", () => {
-  const seen = new Set();
+check("random instruments give the native program's result, each flaw its own outcome", () => {
+  // The outcomes that each flaw gave.
+  const seen = {};
   for (let seed = 1; seed <= 150; seed++) {
     const form = FORMS[seed % 3];
     const syntax = syntaxes[seed % syntaxes.length];
-    seen.add(assertSameAsNative(randomInstrument(seed), form, `seed ${seed} ${form} ${syntax}`, syntax).outcome);
+    const bytes = randomInstrument(seed);
+    const { outcome } = assertSameAsNative(bytes, form, `seed ${seed} ${form} ${syntax}`, syntax);
+    (seen[bytes.flaw] ??= new Set()).add(outcome);
   }
-  for (const outcome of ["converted", "not-instrument", "note", "waveform", "length"]) {
-    assert.ok(seen.has(outcome), `no random instrument gives the outcome ${outcome}`);
+  const expected = { none: "converted", note: "note", waveform: "waveform", long: "length", magic: "not-instrument" };
+  for (const [flaw, outcome] of Object.entries(expected)) {
+    assert.ok(seen[flaw]?.has(outcome), `no random instrument with the flaw ${flaw} gives the outcome ${outcome}`);
   }
 });
 

@@ -116,7 +116,9 @@ export function instrumentFile({ magic = "BRW2", params = [], name = "", wave = 
 /**
  * A random instrument of any revision, from a seed: most convert, and the
  * others have one flaw each: a bad note or waveform in some row, no end
- * row, too many rows, a file cut short or a wrong magic.
+ * row, too many rows, a file cut short or a wrong magic. The array's flaw
+ * (not enumerable) names it: "none", "note", "waveform", "no end", "long",
+ * "cut" or "magic".
  */
 export function randomInstrument(seed) {
   let state = seed >>> 0 || 1;
@@ -150,5 +152,5 @@ export function randomInstrument(seed) {
           pulse: [[next(256), next(256)]],
         });
   const cut = flaw === "cut" ? next(bytes.length) : bytes.length;
-  return bytes.slice(0, cut);
+  return Object.defineProperty(bytes.slice(0, cut), "flaw", { value: flaw });
 }
