@@ -7,7 +7,7 @@
 // Closes with "edges: N passed, N failed" and exits 1 on any failure.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -37,9 +37,7 @@ function runIn(files, program, args, options = {}) {
     const run = spawnSync(program, args, { cwd: work, maxBuffer: 1 << 24, ...options });
     if (run.error) throw run.error;
     const after = {};
-    for (const name of ["out", ...Object.keys(files)]) {
-      if (existsSync(join(work, name))) after[name] = readFileSync(join(work, name));
-    }
+    for (const name of readdirSync(work).sort()) after[name] = readFileSync(join(work, name));
     return { status: run.status, signal: run.signal, stdout: run.stdout.toString("latin1"), stderr: run.stderr.toString(), files: after };
   } finally {
     rmSync(work, { recursive: true, force: true });
@@ -126,6 +124,18 @@ check("a fault of the module is one line and status 1, and leaves an existing de
   const run = runIn(files, node, ["--require", sourcePath("tests/wasm/trapping_module.cjs"), command, "lead.ins", "out"]);
   assertOneLineFailure(run, /^ERROR: kelpwyn stopped on a fault of its WebAssembly module: /, "trap");
   assert.deepEqual(run.files, files);
+});
+
+check("without the command line's bytes, a name that holds U+FFFD is refused, and other names work", () => {
+  const files = { "lead.ins": lead };
+  const preload = ["--require", sourcePath("tests/wasm/no_command_line_bytes.cjs"), command];
+  const refused = runIn(files, node, [...preload, "lead.ins", "out\uFFFD.s"]);
+  assert.equal(refused.status, 1);
+  assert.equal(refused.stdout, "ERROR: Can't write to output file.\n");
+  assert.deepEqual(refused.files, files, "no file made");
+  const written = runIn(files, node, [...preload, "lead.ins", "out", "-b"]);
+  assert.equal(written.status, 0);
+  assert.deepEqual([...written.files.out], [0x08, 0x09, 0x00, 0xdf, 0x81, 0xa0, 0x41, 0xa0, 0x00]);
 });
 
 check("short of address space, or with no WebAssembly, the command says so in one line and writes nothing", () => {
