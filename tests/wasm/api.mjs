@@ -24,6 +24,7 @@ import {
   nativeConversion,
   randomInstrument,
   required,
+  runChecks,
   sourcePath,
 } from "./conversions.js";
 
@@ -429,15 +430,4 @@ check("the CommonJS entry gives what the ES module gives", () => {
   }
 });
 
-let failed = 0;
-for (const [name, body] of checks) {
-  try {
-    await body();
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    failed++;
-    console.log(`FAILED: ${name}: ${error.stack ?? error}`);
-  }
-}
-console.log(`api: ${checks.length - failed} passed, ${failed} failed`);
-process.exitCode = failed === 0 ? 0 : 1;
+await runChecks("api", checks);

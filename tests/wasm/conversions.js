@@ -4,6 +4,7 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import process from "node:process";
 import { fileURLToPath } from "node:url";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
@@ -121,15 +122,7 @@ export function instrumentFile({ magic = "BRW2", params = [], name = "", wave = 
  * "cut" or "magic".
  */
 export function randomInstrument(seed) {
-  let state = seed >>> 0 || 1;
-  const next = (limit) => {
-    state ^= state << 13;
-    state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    state >>>= 0;
-    return state % limit;
-  };
+  const next = randomSource(seed);
   const flaw = ["none", "none", "none", "note", "waveform", "no end", "long", "cut", "magic"][next(9)];
   const rows = [];
   const count = flaw === "long" ? 240 + next(15) : next(60);
@@ -153,4 +146,37 @@ export function randomInstrument(seed) {
         });
   const cut = flaw === "cut" ? next(bytes.length) : bytes.length;
   return Object.defineProperty(bytes.slice(0, cut), "flaw", { value: flaw });
+}
+
+/** A random number below limit at each call, from a xorshift state of the seed's own. */
+export function randomSource(seed) {
+  let state = seed >>> 0 || 1;
+  return (limit) => {
+    state ^= state << 13;
+    state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    state >>>= 0;
+    return state % limit;
+  };
+}
+
+/**
+ * Runs checks, [name, body] pairs, in order, whatever an earlier one gave:
+ * a line each, then "LABEL: N passed, N failed"; any failure sets the exit
+ * status to 1. The same under node, Deno and Bun, with no test framework.
+ */
+export async function runChecks(label, checks) {
+  let failed = 0;
+  for (const [name, body] of checks) {
+    try {
+      await body();
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed++;
+      console.log(`FAILED: ${name}: ${error.stack ?? error}`);
+    }
+  }
+  console.log(`${label}: ${checks.length - failed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
 }

@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { required, sourcePath } from "./conversions.js";
+import { randomSource, required, runChecks, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -50,19 +50,6 @@ function assertOneLineFailure(run, pattern, label) {
   assert.match(run.stdout, /^ERROR: [^\n]*\n$/, `${label}: one line`);
   assert.match(run.stdout, pattern, label);
   assert.doesNotMatch(run.stderr, /\n\s+at /, `${label}: no stack trace`);
-}
-
-/** A random number below limit, from a xorshift state of its own. */
-function randomSource(seed) {
-  let state = seed >>> 0 || 1;
-  return (limit) => {
-    state ^= state << 13;
-    state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    state >>>= 0;
-    return state % limit;
-  };
 }
 
 /**
@@ -234,15 +221,4 @@ function memoryLayout(bytes) {
   return { stackPointer, dataStarts };
 }
 
-let failed = 0;
-for (const [name, body] of checks) {
-  try {
-    await body();
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    failed++;
-    console.log(`FAILED: ${name}: ${error.stack ?? error}`);
-  }
-}
-console.log(`edges: ${checks.length - failed} passed, ${failed} failed`);
-process.exitCode = failed === 0 ? 0 : 1;
+await runChecks("edges", checks);
