@@ -359,6 +359,69 @@ test("files added while a pick is still being read are added to it", async () =>
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "harsh_noise.ins"]);
 });
 
+/** Holds every read of a picked file after the first `free` back until the page's releaseReads() is called. */
+async function holdReads(free = 0) {
+  await page.evaluate((free) => {
+    const stream = Blob.prototype.stream;
+    let release;
+    window.readsHeld = new Promise((resolve) => (release = resolve));
+    window.releaseReads = release;
+    window.readsStarted = 0;
+    Blob.prototype.stream = function () {
+      const held = ++window.readsStarted > free;
+      const read = stream.call(this);
+      return new ReadableStream({
+        async start(controller) {
+          if (held) await window.readsHeld;
+          const reader = read.getReader();
+          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
+          controller.close();
+        },
+      });
+    };
+  }, free);
+}
+
+test("a form chosen while a pick is read: every row, the summary and the downloads are in it", async () => {
+  await openWithFiles([]);
+  // The page reads 75 files at a time: the first 75 are read and converted
+  // before the form changes, the other five after.
+  const folder = mkdtempSync(join(scratch, "stale-"));
+  const chosen = Array.from({ length: 80 }, (_, i) => join(folder, `sfx${i + 1}.ins`));
+  for (const path of chosen) copyFileSync(sourcePath("examples/lead.ins"), path);
+  await holdReads(75);
+  await (await page.$("#files")).uploadFile(...chosen);
+  await page.waitForFunction(() => /Reading 75 of 80/.test(document.getElementById("work").textContent));
+  await chooseForm("binary");
+  await page.evaluate(() => window.releaseReads());
+  await settled(80);
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(binary\)$/);
+  const expected = nativeConversion(native, readFileSync(sourcePath("examples/lead.ins")), "binary").output;
+  assert.deepEqual(new Set((await shown()).map((r) => r.outcome)), new Set([`${expected.length} of 255 bytes`]));
+  // One of those converted before the switch, and one after.
+  for (const index of [0, 79]) {
+    const [view] = (await page.$$("details.result")).slice(index, index + 1);
+    await clickInView(await view.$("summary"));
+    await page.waitForFunction((i) => document.querySelectorAll("details.result")[i].querySelector("a[download]"), {}, index);
+    assert.deepEqual(await download(index, `sfx${index + 1}.bin`, expected.length), expected, `file ${index + 1}`);
+  }
+});
+
+test("Download all waits while files are being added", async () => {
+  await openWithFiles([sourcePath("examples/lead.ins")]);
+  assert.equal(await page.$eval("#download-all", (b) => b.disabled), false);
+  await holdReads();
+  await (await page.$("#more-files")).uploadFile(sourcePath("examples/bass_v1.ins"));
+  await page.waitForFunction(() => !document.getElementById("work").hidden);
+  assert.equal(await page.$eval("#download-all", (b) => b.disabled), true, "disabled while the progress shows");
+  // A form switched meanwhile draws the summary again: still disabled.
+  await chooseForm("hexlist");
+  assert.equal(await page.$eval("#download-all", (b) => b.disabled), true, "disabled after a form switch");
+  await page.evaluate(() => window.releaseReads());
+  await settled(2);
+  assert.equal(await page.$eval("#download-all", (b) => b.disabled), false);
+});
+
 test("an upper-case .INS name loses its extension in the download's name", async () => {
   const file = join(scratch, "LEAD.INS");
   copyFileSync(sourcePath("examples/lead.ins"), file);

@@ -328,6 +328,11 @@ test("Copy keeps its name, says what it did through a live region and goes back,
     await openRow("lead.ins", insecure);
     assert.equal(await copied(insecure), "Copied lead.s");
     const text = Buffer.from(nativeConversion(native, readFileSync(LEAD), "assembler").output).toString("latin1");
+    // Copy refused as well: the page says so and leaves the text selected.
+    await insecure.waitForFunction(() => document.getElementById("copy-status").textContent === "", { timeout: 8000 });
+    await insecure.evaluate(() => (document.execCommand = () => false));
+    assert.equal(await copied(insecure), "Copy failed for lead.s: its text is selected, copy it yourself");
+    assert.equal(await insecure.evaluate(() => window.getSelection().toString()), text, "the shown text is selected");
     if (browserName === "chromium") {
       // Read back from a secure page of the same browser.
       const origin = `http://127.0.0.1:${port}`;
