@@ -816,6 +816,31 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   assert.deepEqual((await shown()).map((r) => r.name).filter((name) => !folderPaths.includes(name)).sort(), Object.keys(FOLDER_OTHERS).sort());
 });
 
+test("a large file in a folder dropped from disk is read only as far as it can matter", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {
+  const parent = mkdtempSync(join(scratch, "large-drop-"));
+  mkdirSync(join(parent, "sfx"));
+  const lead = readFileSync(sourcePath("examples/lead.ins"));
+  writeFileSync(join(parent, "sfx", "large.ins"), Buffer.concat([lead, Buffer.alloc(1 << 20, 0xaa)]));
+  // From disk Chromium hands a dropped folder over by handles, whose files
+  // the page reads with arrayBuffer(): the reads' sizes are counted.
+  await openWithFiles([]);
+  await page.evaluate(() => {
+    const { arrayBuffer } = Blob.prototype;
+    window.readSizes = [];
+    Blob.prototype.arrayBuffer = function () {
+      window.readSizes.push(this.size);
+      return arrayBuffer.call(this);
+    };
+  });
+  await dropPaths([join(parent, "sfx")]);
+  await settled(1);
+  assert.deepEqual((await shown()).map((r) => [r.name, r.outcome]), [["large.ins", "9 of 255 bytes"]]);
+  // The most that the reader reads: the magic, nine parameters, the name
+  // and three tables of 255 rows with their counts.
+  const sourceCapacity = 4 + 9 + 16 + 3 * (1 + 2 * 255);
+  assert.deepEqual(await page.evaluate(() => window.readSizes), [sourceCapacity], "one read, of the capacity alone");
+});
+
 /** Drops the paths (folders and files) on the page as the system drops them. */
 async function dropPaths(paths) {
   const session = await page.createCDPSession();
@@ -973,6 +998,14 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     const updated = await page.$$eval("details.result", (views) => views.map((view) => view.querySelector(".updated").textContent));
     const changedRows = ["lead.ins", "boss/lead.ins", "sfx/new.ins"];
     rows.forEach((row, i) => assert.match(updated[i], changedRows.includes(row.name) ? /^updated \d\d:\d\d:\d\d$/ : /^$/, row.name));
+    // An output edited by hand is the person's now: its instrument taken
+    // away, the output stays, and the report says so.
+    const edited = new Uint8Array(Buffer.from("sfx2, edited by hand\n"));
+    await writePrivate("outputs/sfx/sfx2.s", edited);
+    await writePrivate("instruments/sfx/sfx2.ins", null);
+    await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("sfx/sfx2.s"), { timeout: 10000 });
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s left alone, as the page did not write it/);
+    assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
     await page.click("#keep-in-step");
   } finally {
     server.stop();
