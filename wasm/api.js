@@ -183,10 +183,8 @@ function cString(memory, address) {
 
 /** A copy of its own of size bytes at address, or null for a null address. */
 function copyOut(buffer, address, size) {
-  if (address === 0) return null;
-  const copy = new Bytes(size);
-  call(setBytes, copy, new Bytes(buffer, address, size));
-  return copy;
+  // slice, one copy: a fresh array and a set cost Firefox's page a frame.
+  return address === 0 ? null : new Bytes(buffer).slice(address, address + size);
 }
 
 /**
