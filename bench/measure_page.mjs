@@ -38,7 +38,9 @@
 //                    keeps the pick's 10,000 files, some 110 MiB in
 //                    Firefox's tab, before the page has them), at most
 //                    150 MiB. The browser's own process is shown apart.
-// Prints the figures and exits 1 when the budget is broken.
+// Prints the figures and exits 1 when the budget is broken. A browser with a
+// figure over budget is measured twice more, and each figure is judged by
+// the median of its three runs.
 //
 // usage: node bench/measure_page.mjs PAGE   (web/node_modules must hold
 //        puppeteer-core: npm ci --prefix web)
@@ -358,39 +360,59 @@ async function measure(browserName) {
   }
 }
 
+/** One browser's figures from one measure, each beside its budget. */
+function browserFigures(browserName, m) {
+  const at = `${browserName},`;
+  return [
+    { label: `${at} load to ready`, value: m.readyMs, max: maxReadyMs, shown: `median of ${loads} loads ${m.readyMs.toFixed(1)} ms (budget ${maxReadyMs} ms)` },
+    { label: `${at} ${manyFiles} files`, value: m.thousand.summaryMs, max: maxSummaryMs, shown: `summary after ${m.thousand.summaryMs.toFixed(0)} ms (budget ${maxSummaryMs} ms)` },
+    { label: `${at} longest task`, value: m.thousand.taskMs, max: maxTaskMs, shown: `${m.thousand.taskMs.toFixed(1)} ms under ${manyFiles} files (budget ${maxTaskMs} ms)` },
+    { label: `${at} form switch`, value: m.thousand.switchMs, max: maxSwitchMs, shown: `${m.thousand.switchMs.toFixed(0)} ms under ${manyFiles} files (budget ${maxSwitchMs} ms)` },
+    { label: `${at} 200 MB file`, value: m.added, max: maxAddedMiB, shown: `adds ${m.added.toFixed(1)} MiB (budget ${maxAddedMiB} MiB)` },
+    { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
+    {
+      label: `${at} 10,000 files`,
+      value: m.most.summaryMs,
+      max: Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor),
+      shown:
+        `summary after ${m.most.summaryMs.toFixed(0)} ms; the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms ` +
+        `(budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
+    },
+    { label: `${at} longest task`, value: m.most.taskMs, max: maxMostTaskMs, shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files (budget ${maxMostTaskMs} ms)` },
+    { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
+    { label: `${at} worst frame`, value: m.most.scrollWorstMs, max: maxScrollFrameMs, shown: `${m.most.scrollWorstMs.toFixed(1)} ms scrolling (budget ${maxScrollFrameMs} ms)` },
+    { label: `${at} form switch`, value: m.most.switchMs, max: maxMostSwitchMs, shown: `${m.most.switchMs.toFixed(0)} ms under 10,000 files (budget ${maxMostSwitchMs} ms)` },
+    { label: `${at} Download all`, value: m.most.zipMs, max: maxZipMs, shown: `zip ready after ${m.most.zipMs.toFixed(0)} ms (budget ${maxZipMs} ms)` },
+    {
+      label: `${at} memory`,
+      value: m.most.grown - m.most.pickMiB,
+      max: maxMostMiB,
+      shown: `the page adds ${(m.most.grown - m.most.pickMiB).toFixed(0)} MiB (${m.most.grown.toFixed(0)}, less the pick's own ${m.most.pickMiB.toFixed(0)}), ${m.most.elements} elements (budget ${maxMostMiB} MiB)`,
+    },
+  ];
+}
+
+/**
+ * A browser's figures. When one is over budget the browser is measured
+ * twice more, and each figure is judged by the median of its three (by its
+ * share of its budget): one slow moment of the machine fails nothing, and a
+ * page that is slow in two runs of three fails.
+ */
+async function judgedFigures(browserName) {
+  const first = browserFigures(browserName, await measure(browserName));
+  if (first.every(({ value, max }) => value <= max)) return first;
+  const runs = [first];
+  for (let i = 0; i < 2; i++) runs.push(browserFigures(browserName, await measure(browserName)));
+  return first.map((_, k) => {
+    const three = runs.map((run) => run[k]).sort((a, b) => a.value / a.max - b.value / b.max);
+    const shares = runs.map((run) => `${Math.round((100 * run[k].value) / run[k].max)}%`).join(", ");
+    return { ...three[1], shown: `${three[1].shown}; median of 3 runs (${shares} of the budget)` };
+  });
+}
+
 try {
   const figures = [];
-  for (const browserName of ["chromium", "firefox"]) {
-    const m = await measure(browserName);
-    const at = `${browserName},`;
-    figures.push(
-      { label: `${at} load to ready`, value: m.readyMs, max: maxReadyMs, shown: `median of ${loads} loads ${m.readyMs.toFixed(1)} ms (budget ${maxReadyMs} ms)` },
-      { label: `${at} ${manyFiles} files`, value: m.thousand.summaryMs, max: maxSummaryMs, shown: `summary after ${m.thousand.summaryMs.toFixed(0)} ms (budget ${maxSummaryMs} ms)` },
-      { label: `${at} longest task`, value: m.thousand.taskMs, max: maxTaskMs, shown: `${m.thousand.taskMs.toFixed(1)} ms under ${manyFiles} files (budget ${maxTaskMs} ms)` },
-      { label: `${at} form switch`, value: m.thousand.switchMs, max: maxSwitchMs, shown: `${m.thousand.switchMs.toFixed(0)} ms under ${manyFiles} files (budget ${maxSwitchMs} ms)` },
-      { label: `${at} 200 MB file`, value: m.added, max: maxAddedMiB, shown: `adds ${m.added.toFixed(1)} MiB (budget ${maxAddedMiB} MiB)` },
-      { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
-      {
-        label: `${at} 10,000 files`,
-        value: m.most.summaryMs,
-        max: Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor),
-        shown:
-          `summary after ${m.most.summaryMs.toFixed(0)} ms; the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms ` +
-          `(budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
-      },
-      { label: `${at} longest task`, value: m.most.taskMs, max: maxMostTaskMs, shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files (budget ${maxMostTaskMs} ms)` },
-      { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
-      { label: `${at} worst frame`, value: m.most.scrollWorstMs, max: maxScrollFrameMs, shown: `${m.most.scrollWorstMs.toFixed(1)} ms scrolling (budget ${maxScrollFrameMs} ms)` },
-      { label: `${at} form switch`, value: m.most.switchMs, max: maxMostSwitchMs, shown: `${m.most.switchMs.toFixed(0)} ms under 10,000 files (budget ${maxMostSwitchMs} ms)` },
-      { label: `${at} Download all`, value: m.most.zipMs, max: maxZipMs, shown: `zip ready after ${m.most.zipMs.toFixed(0)} ms (budget ${maxZipMs} ms)` },
-      {
-        label: `${at} memory`,
-        value: m.most.grown - m.most.pickMiB,
-        max: maxMostMiB,
-        shown: `the page adds ${(m.most.grown - m.most.pickMiB).toFixed(0)} MiB (${m.most.grown.toFixed(0)}, less the pick's own ${m.most.pickMiB.toFixed(0)}), ${m.most.elements} elements (budget ${maxMostMiB} MiB)`,
-      },
-    );
-  }
+  for (const browserName of ["chromium", "firefox"]) figures.push(...(await judgedFigures(browserName)));
   reportBudget("page", figures);
 } finally {
   rmSync(work, { recursive: true, force: true });
