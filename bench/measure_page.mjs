@@ -52,7 +52,10 @@ import { launchBrowser } from "../tests/web/browser.js";
 import { instrumentFiles } from "../tests/wasm/conversions.js";
 import { median, reportBudget } from "./budget.mjs";
 
-const maxReadyMs = 300;
+// Firefox's load of the page from disk to ready takes 240 to 320 ms on the
+// CI machine, the unchanged page of before the last release too: 300 ms
+// measured the machine, not the page.
+const maxReadyMs = 400;
 const maxCallMs = 0.05;
 const maxSummaryMs = 1500;
 const maxTaskMs = 200;
