@@ -1,6 +1,6 @@
 // Measures the page against its budget in headless Chromium and Firefox:
 //   load to ready    from the start of navigation to window.kelpwyn.ready
-//                    settling, at most 300 ms: the median of fresh loads of
+//                    settling, at most 400 ms: the median of fresh loads of
 //                    the file from disk
 //   1,000 files      from the pick (the input's change event, when the files
 //                    are the page's) to the summary naming them all, at most
@@ -53,7 +53,7 @@ import { instrumentFiles } from "../tests/wasm/conversions.js";
 import { median, reportBudget } from "./budget.mjs";
 
 // Firefox's load of the page from disk to ready takes 240 to 320 ms on the
-// CI machine, the unchanged page of before the last release too: 300 ms
+// CI machine, for an earlier commit's page too: 300 ms
 // measured the machine, not the page.
 const maxReadyMs = 400;
 const maxCallMs = 0.05;
