@@ -39,7 +39,7 @@ Instrument read_example() {
 
 EncodeResult encode_into(const Instrument& instrument, OutputForm form, char* buffer) {
     std::FILE* stream = fmemopen(buffer, kOutputCapacity, form == OutputForm::Binary ? "wb" : "w");
-    OutputWriter writer = make_output_writer(stream, form);
+    OutputWriter writer = make_output_writer(stream, {form});
     const EncodeResult result = encode_effect(instrument, writer);
     std::fclose(stream);
     return result;

@@ -7,25 +7,9 @@
 #include "converter/assembler_syntax.h"
 #include "converter/conversion.h"
 #include "converter/instrument.h"
+#include "converter/messages.h"
 
 namespace {
-
-const char kUsage[] =
-    "Usage: KELPWYN <srcfile> <destfile> <options>\n"
-    "-b Produce binary output\n"
-    "-c Produce output in Hollowquench format (deprecated)\n"
-    "\n"
-    "Takes a Brindlewick V1 or V2 instrument and outputs the corresponding Sparrow-\n"
-    "glint effect data as source code (default) or binary. Things that cannot be\n"
-    "converted and will result in an error:\n"
-    "- Waveforms greater than $81\n"
-    "- Relative notes\n"
-    "- Wavetable longer than 128 bytes\n"
-    "- Octave 0\n"
-    "Things that will be lost in conversion:\n"
-    "- Wavetable loops\n"
-    "- Pulsewidth modulation\n"
-    "- Filter effects\n";
 
 // "--syntax=NAME"; a bare "--syntax" names the empty name, which is unknown.
 const char kSyntaxOption[] = "--syntax";
@@ -34,14 +18,6 @@ constexpr size_t kSyntaxOptionLength = sizeof kSyntaxOption - 1;
 int fail(const char* message) {
     fputs(message, stdout);
     return 1;
-}
-
-// "ERROR: --syntax=NAME takes dasm, acme, ... or kickass\n", every name of
-// the table; it shows the option's form too, for one given as two words.
-int fail_unknown_syntax() {
-    fputs("ERROR: --syntax=NAME takes ", stdout);
-    write_syntax_names(stdout);
-    return fail("\n");
 }
 
 // The destination path, created (an existing file truncated) in the mode
@@ -60,7 +36,7 @@ char fold_case(char c) {
 RunOptions scan_options(int argc, const char* const* argv) {
     bool binary_output = false;
     bool hexlist_output = false;
-    RunOptions options{OutputForm::AssemblerSource, ByteDirective::DcB, true};
+    RunOptions options{ConversionOptions{}, true};
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
         // The last known name wins; any unknown one fails the run, so that a
@@ -72,7 +48,7 @@ RunOptions scan_options(int argc, const char* const* argv) {
             if (*name == '=') {
                 ++name;
             }
-            if (!find_assembler_syntax(name, options.directive)) {
+            if (!find_assembler_syntax(name, options.conversion.directive)) {
                 options.syntax_known = false;
             }
             continue;
@@ -90,20 +66,21 @@ RunOptions scan_options(int argc, const char* const* argv) {
         }
     }
     if (binary_output) {
-        options.form = OutputForm::Binary;
+        options.conversion.form = OutputForm::Binary;
     } else if (hexlist_output) {
-        options.form = OutputForm::HexList;
+        options.conversion.form = OutputForm::HexList;
     }
     return options;
 }
 
 int run(int argc, const char* const* argv) {
     if (argc <= 2) {
-        return fail(kUsage);
+        return fail(kUsageText);
     }
     const RunOptions options = scan_options(argc, argv);
     if (!options.syntax_known) {
-        return fail_unknown_syntax();
+        write_unknown_syntax_message(stdout);
+        return 1;
     }
 
     FILE* source = open_file(argv[1], "rb");
@@ -113,7 +90,7 @@ int run(int argc, const char* const* argv) {
     Instrument instrument;
     const DestinationMaker destination{create_destination, argv[2]};
     const ConversionOutcome outcome =
-        convert_source(source, instrument, destination, options.form, options.directive);
+        convert_source(source, instrument, destination, options.conversion);
     if (outcome.status == ConversionStatus::Converted) {
         return 0;
     }

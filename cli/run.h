@@ -2,12 +2,11 @@
 #ifndef KELPWYN_CLI_RUN_H
 #define KELPWYN_CLI_RUN_H
 
-#include "converter/output_writer.h"
+#include "converter/conversion_options.h"
 
 struct RunOptions {
-    OutputForm form;
-    ByteDirective directive;  // for the assembler form
-    bool syntax_known;        // false when a --syntax named no known assembler
+    ConversionOptions conversion;
+    bool syntax_known;  // false when a --syntax named no known assembler
 };
 
 // Returns what options argv[3] onward select.

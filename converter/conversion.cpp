@@ -5,19 +5,6 @@
 
 namespace {
 
-// By ConversionStatus.
-const char* const kMessages[] = {
-    "",
-    "ERROR: Can't open instrumentfile\n",
-    "ERROR: File is not a Brindlewick instrument!\n",
-    "ERROR: Can't write to output file.\n",
-    "ERROR: Relative note or octave 0 found\n",
-    "ERROR: Waveform greater than $81 found\n",
-    "ERROR: Sound effect exceeds 255 bytes\n",
-};
-static_assert(sizeof kMessages / sizeof kMessages[0] == kConversionStatusCount,
-              "one message for each ConversionStatus");
-
 ConversionOutcome outcome(ConversionStatus status, bool destination_created) {
     return ConversionOutcome{status, destination_created, -1};
 }
@@ -35,8 +22,8 @@ bool close_destination(FILE* stream) {
 }
 
 ConversionOutcome convert_source(FILE* source, Instrument& instrument,
-                                 const DestinationMaker& destination, OutputForm form,
-                                 ByteDirective directive) {
+                                 const DestinationMaker& destination,
+                                 const ConversionOptions& options) {
     const SourceRead read = read_source(source, instrument);
     fclose(source);
     if (read == SourceRead::ReadError) {
@@ -46,11 +33,11 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
         return outcome(ConversionStatus::NotAnInstrument, false);
     }
 
-    FILE* stream = destination.create(destination.context, form == OutputForm::Binary);
+    FILE* stream = destination.create(destination.context, options.form == OutputForm::Binary);
     if (stream == nullptr) {
         return outcome(ConversionStatus::DestinationUnwritable, false);
     }
-    OutputWriter writer = make_output_writer(stream, form, directive);
+    OutputWriter writer = make_output_writer(stream, options);
     const EncodeStop stop = encode_effect_stop(instrument, writer);
     // After an encoding error its own message is the one reported, whatever
     // the close says: the destination holds what reached it.
@@ -75,8 +62,4 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
     return outcome(close_destination(stream) ? ConversionStatus::Converted
                                              : ConversionStatus::DestinationUnwritable,
                    true);
-}
-
-const char* conversion_message(ConversionStatus status) {
-    return kMessages[static_cast<int>(status)];
 }

@@ -1,8 +1,8 @@
 // One conversion from an open source stream to a destination that it
 // creates, the one way into the converter for the command (run.cpp) and the
 // JavaScript API (wasm/api_entry.cpp). It prints nothing: the outcome says
-// what happened, and conversion_message gives the text that the command
-// prints for it.
+// what happened, and conversion_message (messages.h) gives the text that the
+// command prints for it.
 #ifndef KELPWYN_CONVERTER_CONVERSION_H
 #define KELPWYN_CONVERTER_CONVERSION_H
 
@@ -39,18 +39,15 @@ struct DestinationMaker {
 // Reads the instrument from source into `instrument`, then closes source
 // (before the destination exists, so that one file may be both), creates
 // the destination only for a recognised instrument, renders the effect into
-// it in `form` and closes it. `instrument` stays filled for the caller.
+// it as `options` ask and closes it. `instrument` stays filled for the
+// caller.
 ConversionOutcome convert_source(FILE* source, Instrument& instrument,
-                                 const DestinationMaker& destination, OutputForm form,
-                                 ByteDirective directive);
+                                 const DestinationMaker& destination,
+                                 const ConversionOptions& options);
 
 // Flushes and closes a destination; true when everything written to it
 // reached it, false after any write error, even one that later writes got
 // past.
 bool close_destination(FILE* stream);
-
-// The command's message for the status, with its line end; "" for
-// Converted.
-const char* conversion_message(ConversionStatus status);
 
 #endif

@@ -31,7 +31,7 @@ void emit_assembler(OutputWriter& writer, unsigned value) {
     const bool line_full = count + 1 == kValuesPerLine;
     writer.line_count = line_full ? 0 : count + 1;
     if (count == 0) {
-        fputs(kLineStarts[static_cast<int>(writer.directive)], stream);
+        fputs(kLineStarts[static_cast<int>(writer.options.directive)], stream);
     } else {
         put_char(',', stream);
         put_char('$', stream);
@@ -65,13 +65,13 @@ void emit_hex_list(OutputWriter& writer, unsigned value) {
 
 }  // namespace
 
-OutputWriter make_output_writer(FILE* stream, OutputForm form, ByteDirective directive) {
-    return OutputWriter{stream, form, directive, 0};
+OutputWriter make_output_writer(FILE* stream, const ConversionOptions& options) {
+    return OutputWriter{stream, options, 0};
 }
 
 void emit_byte(OutputWriter& writer, unsigned value) {
     value &= 0xFFu;
-    switch (writer.form) {
+    switch (writer.options.form) {
         case OutputForm::Binary:
             write_u8(writer.stream, static_cast<int>(value));
             break;

@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <string_view>
-
 #include "cli/run.h"
 #include "converter/assembler_syntax.h"
+#include "converter/messages.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/test_files.h"
 
@@ -36,24 +35,14 @@ static_assert(sizeof kAssemblerLines / sizeof kAssemblerLines[0] ==
               "the worked example's lines for each ByteDirective");
 const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
 
-// "ERROR: --syntax=NAME takes a, b or c\n" with every name of the table.
+// The converter's message for an unknown name, as its own writer words it.
 char g_unknown_syntax[512];
 
 void make_unknown_syntax_message() {
-    std::string_view names_start = "ERROR: --syntax=NAME takes ";
-    std::size_t used = 0;
-    auto add = [&](std::string_view text) {
-        FUZZ_CHECK(used + text.size() < sizeof g_unknown_syntax);
-        std::memcpy(g_unknown_syntax + used, text.data(), text.size());
-        used += text.size();
-    };
-    add(names_start);
-    for (int i = 0; i < kAssemblerSyntaxCount; ++i) {
-        if (i > 0) add(i + 1 == kAssemblerSyntaxCount ? " or " : ", ");
-        add(kAssemblerSyntaxes[i].name);
-    }
-    add("\n");
-    g_unknown_syntax[used] = '\0';
+    std::FILE* stream = fmemopen(g_unknown_syntax, sizeof g_unknown_syntax - 1, "w");
+    FUZZ_CHECK(stream != nullptr);
+    write_unknown_syntax_message(stream);
+    FUZZ_CHECK(std::fclose(stream) == 0);
 }
 
 // The scratch files, all inside one private folder, named by full path so
@@ -202,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (argc < 3 || destination != kLead) FUZZ_CHECK(holds_worked_example(lead));
 
     if (argc < 3) {
-        FUZZ_CHECK(status == 1 && std::memcmp(message.bytes, "Usage: ", 7) == 0);
+        FUZZ_CHECK(status == 1 && holds(message, kUsageText));
         FUZZ_CHECK(!out.exists);
         return 0;
     }
@@ -215,15 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (source != kLead) {
-        FUZZ_CHECK(holds(message, source == kJunk ? "ERROR: File is not a Brindlewick instrument!\n"
-                                                  : "ERROR: Can't open instrumentfile\n"));
+        FUZZ_CHECK(holds(message,
+                         conversion_message(source == kJunk ? ConversionStatus::NotAnInstrument
+                                                            : ConversionStatus::SourceUnreadable)));
         // Nothing is created, and nothing is replaced, before the source is recognised.
         FUZZ_CHECK(!out.exists);
         FUZZ_CHECK(holds(junk, kNotAnInstrument) && holds_worked_example(lead));
         return 0;
     }
     if (destination == kNoFolderOut) {
-        FUZZ_CHECK(holds(message, "ERROR: Can't write to output file.\n"));
+        FUZZ_CHECK(holds(message, conversion_message(ConversionStatus::DestinationUnwritable)));
         return 0;
     }
 

@@ -45,7 +45,7 @@ Rendering render(const Instrument& instrument, OutputForm form) {
     Rendering rendering{EncodeResult::Ok, nullptr, 0};
     std::FILE* stream = open_memstream(&rendering.text, &rendering.size);
     FUZZ_CHECK(stream != nullptr);
-    OutputWriter writer = make_output_writer(stream, form);
+    OutputWriter writer = make_output_writer(stream, {form});
     rendering.result = encode_effect(instrument, writer);
     std::fclose(stream);
     return rendering;

@@ -44,11 +44,7 @@ TEST(AssemblerSyntaxTest, NamesAreMatchedExactly) {
 }
 
 TEST(AssemblerSyntaxTest, NamesAreListedInTheTablesOrder) {
-    std::string expected;
-    for (int i = 0; i < kAssemblerSyntaxCount; ++i) {
-        if (i > 0) expected += i + 1 == kAssemblerSyntaxCount ? " or " : ", ";
-        expected += kAssemblerSyntaxes[i].name;
-    }
+    const std::string expected = "dasm, acme, ca65, 64tass, xa or kickass";
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     write_syntax_names(stream);

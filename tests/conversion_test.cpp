@@ -30,8 +30,7 @@ ConversionOutcome convert_bytes(const Bytes& file, Maker& maker, OutputForm form
     std::fwrite(file.data(), 1, file.size(), source);
     std::rewind(source);
     Instrument instrument;
-    return convert_source(source, instrument, DestinationMaker{create_scratch, &maker}, form,
-                          ByteDirective::DcB);
+    return convert_source(source, instrument, DestinationMaker{create_scratch, &maker}, {form});
 }
 
 Bytes wave_file(const Rows& wave) {
@@ -87,8 +86,6 @@ TEST(ConversionTest, DestinationModeAndFailure) {
         convert_bytes(worked_example_file(), failing, OutputForm::AssemblerSource);
     EXPECT_EQ(outcome.status, ConversionStatus::DestinationUnwritable);
     EXPECT_FALSE(outcome.destination_created);
-    EXPECT_STREQ(conversion_message(ConversionStatus::Converted), "");
-    EXPECT_STREQ(conversion_message(outcome.status), "ERROR: Can't write to output file.\n");
 }
 
 #ifdef __GLIBC__
@@ -134,7 +131,7 @@ bool convert_to_flaky(FlakyDestination& destination) {
     LaterRevisionFile file;
     file.params = Bytes("\x01\x02", 2);
     file.wave = steady_rows(120, 0x41, 0xA0);
-    OutputWriter writer = make_output_writer(stream, OutputForm::AssemblerSource);
+    OutputWriter writer = make_output_writer(stream, {OutputForm::AssemblerSource});
     EXPECT_EQ(encode_effect(instrument_from(layout(file)), writer), EncodeResult::Ok);
     return close_destination(stream);
 }
@@ -248,8 +245,7 @@ TEST(ConversionTest, EachStreamIsClosedOnceOnEveryOutcome) {
         std::FILE* source = fopencookie(&log, "r", functions);
         Instrument instrument;
         const ConversionOutcome outcome =
-            convert_source(source, instrument, DestinationMaker{create_logged, &log},
-                           OutputForm::AssemblerSource, ByteDirective::DcB);
+            convert_source(source, instrument, DestinationMaker{create_logged, &log}, {});
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(log.events, c.events) << c.name;
     }

@@ -85,7 +85,7 @@ Instrument instrument_from(const Bytes& file_bytes) {
 
 Encoded encode(const Instrument& instrument) {
     std::FILE* stream = std::tmpfile();
-    OutputWriter writer = make_output_writer(stream, OutputForm::Binary);
+    OutputWriter writer = make_output_writer(stream, {OutputForm::Binary});
     const EncodeResult result = encode_effect(instrument, writer);
     Encoded encoded{result, contents(stream)};
     std::fclose(stream);
@@ -94,7 +94,7 @@ Encoded encode(const Instrument& instrument) {
 
 Bytes render(OutputForm form, const Bytes& values, ByteDirective directive) {
     std::FILE* stream = std::tmpfile();
-    OutputWriter writer = make_output_writer(stream, form, directive);
+    OutputWriter writer = make_output_writer(stream, {form, directive});
     for (char value : values) emit_byte(writer, static_cast<unsigned char>(value));
     Bytes out = contents(stream);
     std::fclose(stream);

@@ -33,12 +33,18 @@ export const sourceCapacity = FACTS.sourceCapacity;
 /** The longest effect stream that a conversion accepts, in bytes. */
 export const maxEffectBytes = FACTS.maxEffectBytes;
 
+/** The command's message for each outcome, with its line end; "" for "converted". */
+export const messages = Object.freeze(FACTS.messages);
+
 /** The command's message for a source that it cannot read, for a host that reads files itself. */
-export const unreadableMessage = FACTS.unreadableMessage;
+export const unreadableMessage = messages.unreadable;
 
 // The outcomes whose result has a stop: the failures that end an effect
 // under way, each the stop's reason.
 const STOPPING = new Set(FACTS.stoppingOutcomes);
+
+// The fields of the module's options record, in their order.
+const OPTION_FIELDS = FACTS.optionFields;
 
 /** "a", "b" or "c" from ["a", "b", "c"], each name quoted. */
 function alternatives(names) {
@@ -216,7 +222,7 @@ export function convert(source, form = "assembler", options = {}) {
   if (syntaxIndex < 0) throw new TypeError(SYNTAX_ERROR);
 
   try {
-    return convertBytes(source, formIndex, syntaxIndex);
+    return convertBytes(source, { form: formIndex, syntax: syntaxIndex });
   } catch (error) {
     if (!(error instanceof RuntimeError)) throw error;
     replaceInstance();
@@ -226,13 +232,16 @@ export function convert(source, form = "assembler", options = {}) {
   }
 }
 
-function convertBytes(source, formIndex, syntaxIndex) {
+/** One conversion; record holds a number for each of the module's option fields. */
+function convertBytes(source, record) {
   // The reader never reads more than the capacity: the rest of a longer
   // file cannot change the result.
   const size = Math.min(call(getLength, source), wasm.kelpwyn_source_capacity());
   const bytes = new Bytes(call(getBuffer, source), call(getByteOffset, source), size);
   call(setBytes, new Bytes(wasm.memory.buffer), bytes, wasm.kelpwyn_source_buffer());
-  const status = wasm.kelpwyn_convert(size, formIndex, syntaxIndex);
+  const fields = new Int32Array(wasm.memory.buffer, wasm.kelpwyn_options(), OPTION_FIELDS.length);
+  for (let i = 0; i < OPTION_FIELDS.length; i++) fields[i] = record[OPTION_FIELDS[i]];
+  const status = wasm.kelpwyn_convert(size);
   const buffer = wasm.memory.buffer;
   const memory = new Bytes(buffer);
   const outcome = outcomes[wasm.kelpwyn_status_code()];

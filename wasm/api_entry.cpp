@@ -10,6 +10,7 @@
 #include "converter/conversion.h"
 #include "converter/effect_encoder.h"
 #include "converter/instrument_reader.h"
+#include "converter/messages.h"
 
 namespace {
 
@@ -33,19 +34,32 @@ const FormName kForms[] = {
 };
 constexpr int kFormCount = sizeof kForms / sizeof kForms[0];
 
-// Each ConversionStatus by the name that a result's outcome gives it, and
-// whether it stopped an effect that was under way (then it is also the stop's
-// reason).
-struct OutcomeName {
-    const char* name;
-    bool stops_effect;
+// Whether each ConversionStatus stopped an effect that was under way (then
+// it is also the stop's reason).
+const bool kStopsEffect[] = {false, false, false, false, true, true, true};
+static_assert(sizeof kStopsEffect / sizeof kStopsEffect[0] == kConversionStatusCount,
+              "one entry for each ConversionStatus");
+
+// The options of a call, as api.js writes them before kelpwyn_convert: one
+// 32-bit field for each name of kOptionNames, in that order.
+struct ApiOptions {
+    int form;    // an index into kForms
+    int syntax;  // an index into kAssemblerSyntaxes
 };
-const OutcomeName kOutcomes[] = {
-    {"converted", false}, {"unreadable", false}, {"not-instrument", false}, {"unwritable", false},
-    {"note", true},       {"waveform", true},    {"length", true},
-};
-static_assert(sizeof kOutcomes / sizeof kOutcomes[0] == kConversionStatusCount,
-              "one outcome name for each ConversionStatus");
+const char* const kOptionNames[] = {"form", "syntax"};
+static_assert(sizeof(ApiOptions) == sizeof kOptionNames / sizeof kOptionNames[0] * sizeof(int),
+              "one name for each field of ApiOptions");
+ApiOptions g_options = {0, 0};
+
+// The converter's record for the call's options.
+ConversionOptions conversion_options(const ApiOptions& api) {
+    ConversionOptions options;
+    options.form = kForms[api.form >= 0 && api.form < kFormCount ? api.form : 0].form;
+    if (api.syntax >= 0 && api.syntax < kAssemblerSyntaxCount) {
+        options.directive = kAssemblerSyntaxes[api.syntax].directive;
+    }
+    return options;
+}
 
 // A memory stream's buffer, which open_memstream allocates and the close
 // leaves in place; the next call frees it.
@@ -107,22 +121,32 @@ int kelpwyn_outcome_count() {
     return static_cast<int>(kConversionStatusCount);
 }
 const char* kelpwyn_outcome_name(int status) {
-    return status >= 0 && status < kelpwyn_outcome_count() ? kOutcomes[status].name : nullptr;
+    return status >= 0 && status < kelpwyn_outcome_count()
+               ? outcome_name(static_cast<ConversionStatus>(status))
+               : nullptr;
 }
 int kelpwyn_outcome_stops_effect(int status) {
-    return status >= 0 && status < kelpwyn_outcome_count() && kOutcomes[status].stops_effect;
+    return status >= 0 && status < kelpwyn_outcome_count() && kStopsEffect[status];
 }
 
-// size: how many bytes of the buffer hold the source. form: an index into
-// kForms. syntax: an index into kAssemblerSyntaxes. Returns the exit status
-// that the command would return.
-int kelpwyn_convert(size_t size, int form, int syntax) {
+// The options' record that the next kelpwyn_convert reads, and its fields'
+// names in order.
+ApiOptions* kelpwyn_options() {
+    return &g_options;
+}
+int kelpwyn_option_count() {
+    return static_cast<int>(sizeof kOptionNames / sizeof kOptionNames[0]);
+}
+const char* kelpwyn_option_name(int index) {
+    return index >= 0 && index < kelpwyn_option_count() ? kOptionNames[index] : nullptr;
+}
+
+// size: how many bytes of the buffer hold the source; the options are
+// kelpwyn_options()'s. Returns the exit status that the command would
+// return.
+int kelpwyn_convert(size_t size) {
     reset(g_output);
     reset(g_effect);
-    const OutputForm output_form = kForms[form >= 0 && form < kFormCount ? form : 0].form;
-    ByteDirective directive = ByteDirective::DcB;
-    const char* const name = kelpwyn_syntax_name(syntax);
-    if (name != nullptr) find_assembler_syntax(name, directive);
 
     FILE* source = fmemopen(g_source, size < kSourceCapacity ? size : kSourceCapacity, "rb");
     if (source == nullptr) {
@@ -131,12 +155,14 @@ int kelpwyn_convert(size_t size, int form, int syntax) {
     }
     g_outcome =
         convert_source(source, g_instrument, DestinationMaker{create_memory_file, &g_output},
-                       output_form, directive);
+                       conversion_options(g_options));
     // The effect's own bytes, for a view of it, whatever the form.
     if (g_outcome.destination_created) {
         FILE* effect = create_memory_file(&g_effect, true);
         if (effect != nullptr) {
-            OutputWriter writer = make_output_writer(effect, OutputForm::Binary);
+            ConversionOptions binary;
+            binary.form = OutputForm::Binary;
+            OutputWriter writer = make_output_writer(effect, binary);
             encode_effect(g_instrument, writer);
             fclose(effect);
         }

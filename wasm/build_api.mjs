@@ -24,8 +24,8 @@ export function stripExports(source, path) {
  * What the module knows that the API states as constants: the names of its
  * output forms and its assembler syntax table in their order, the name of
  * each outcome by status and whether it stops an effect under way, the
- * reader's capacity, the length limit and the message for a source that
- * cannot be read.
+ * reader's capacity, the length limit, the command's message for each
+ * outcome and the fields of the options' record.
  */
 function moduleFacts(moduleBytes) {
   const { exports } = new WebAssembly.Instance(new WebAssembly.Module(moduleBytes), {});
@@ -41,7 +41,8 @@ function moduleFacts(moduleBytes) {
     stoppingOutcomes: outcomes.filter((_, status) => exports.kelpwyn_outcome_stops_effect(status) !== 0),
     sourceCapacity: exports.kelpwyn_source_capacity(),
     maxEffectBytes: exports.kelpwyn_max_effect_bytes(),
-    unreadableMessage: text(exports.kelpwyn_status_message(outcomes.indexOf("unreadable"))),
+    messages: Object.fromEntries(outcomes.map((outcome, status) => [outcome, text(exports.kelpwyn_status_message(status))])),
+    optionFields: list(exports.kelpwyn_option_count(), exports.kelpwyn_option_name),
   };
 }
 
@@ -60,6 +61,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   writeFileSync(join(packageDir, "index.js"), api);
   writeFileSync(
     join(packageDir, "index.cjs"),
-    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, forms, syntaxes, outcomes, sourceCapacity, maxEffectBytes, unreadableMessage };\n`,
+    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, forms, syntaxes, outcomes, sourceCapacity, maxEffectBytes, messages, unreadableMessage };\n`,
   );
 }

@@ -1,20 +1,19 @@
 #!/usr/bin/env python3
 """The documents, the end-to-end table and the package's types say the
-converter's table of assembler syntaxes and its message for an unknown name
-exactly as the built converter has them, and the README's test
-prerequisites name every package that tests/CMakeLists.txt says a test needs. Each place that lists them is made
-from the table: --update rewrites them all, and without it each is only
-checked, and a difference fails with the lines that it wants.
+converter's table of assembler syntaxes and its messages exactly as the
+built converter has them, and the README's test prerequisites name every
+package that tests/CMakeLists.txt says a test needs. Each place that lists
+them is made from the tables: --update rewrites them all (a reworded message
+wherever its old words stand), and without it each is only checked, and a
+difference fails with the lines that it wants.
 
-usage: tests/documents/documents_test.py [--update] SYNTAX_PRINTER KELPWYN
-  SYNTAX_PRINTER  the build's kelpwyn_syntaxes (tests/documents/print_syntaxes.cpp)
-  KELPWYN         the build's kelpwyn, whose message for an unknown name is read
+usage: tests/documents/documents_test.py [--update] FACTS_PRINTER
+  FACTS_PRINTER  the build's kelpwyn_facts (tests/documents/print_facts.cpp)
 """
 import difflib
 import os
 import subprocess
 import sys
-import tempfile
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MADE = "made from the converter's table by tests/documents/documents_test.py --update"
@@ -26,18 +25,63 @@ class Syntax:
         self.directive = self.line_start.strip()
 
 
+def printed(printer, table):
+    return subprocess.run([printer, table], check=True, capture_output=True, text=True).stdout
+
+
 def read_syntaxes(printer):
-    out = subprocess.run([printer], check=True, capture_output=True, text=True).stdout
-    return [Syntax(line) for line in out.splitlines()]
+    return [Syntax(line) for line in printed(printer, "syntaxes").splitlines()]
 
 
-def unknown_syntax_message(kelpwyn):
-    with tempfile.TemporaryDirectory() as work:
-        run = subprocess.run([kelpwyn, "no-source.ins", "no-destination", "--syntax="],
-                             cwd=work, capture_output=True)
-    if run.returncode != 1 or not run.stdout.startswith(b"ERROR: "):
-        sys.exit(f"{kelpwyn}: no message for an unknown --syntax: {run.stdout!r}")
-    return run.stdout.decode("ascii")
+def unescape(text):
+    return text.encode("ascii").decode("unicode_escape")
+
+
+def parse_messages(listing):
+    """{outcome: words} from the printer's listing, as tests/e2e/expected/messages.txt holds it."""
+    pairs = (line.split("\t", 1) for line in listing.splitlines() if line and not line.startswith("#"))
+    return {name: unescape(words) for name, words in pairs}
+
+
+MESSAGES_FILE = "tests/e2e/expected/messages.txt"
+MESSAGES_HEAD = f"# The command's messages by outcome, {MADE}.\n"
+
+# The documents that quote the messages in their prose, and how each writes
+# a message's words.
+QUOTING = {
+    "README.md": lambda words: f"`{words}`",
+    "wasm/package/README.md": lambda words: f"`{words}`",
+    "examples/README.md": lambda words: f"`{words}`",
+    "doc/kelpwyn.1": lambda words: f".B {roff(words)}",
+}
+QUOTED = {
+    "README.md": r"`(ERROR: [^`]*)`",
+    "wasm/package/README.md": r"`(ERROR: [^`]*)`",
+    "examples/README.md": r"`(ERROR: [^`]*)`",
+    "doc/kelpwyn.1": r"^\.B (ERROR: .*)$",
+}
+
+
+def reworded(text, relative, old_messages, messages):
+    """text with each message whose words changed since messages.txt was made reworded."""
+    quote = QUOTING.get(relative)
+    if quote is None:
+        return text
+    for name, words in messages.items():
+        old = old_messages.get(name)
+        if old is not None and old != words:
+            text = text.replace(quote(old.rstrip("\n")), quote(words.rstrip("\n")))
+    return text
+
+
+def stale_quotes(relative, text, messages):
+    """The messages that the document quotes and the converter does not print."""
+    import re
+    known = {words.rstrip("\n") for words in messages.values()}
+    found = re.findall(QUOTED[relative], text, re.MULTILINE)
+    if relative == "doc/kelpwyn.1":
+        found = [quote.replace("\\-", "-").replace("\\e", "\\") for quote in found]
+    return sorted({quote for quote in found if quote not in known})
 
 
 def words(items, last="and"):
@@ -92,6 +136,7 @@ def table_rows(text, header, rows, path):
 
 
 def readme(text, syntaxes, message, path):
+    """The syntaxes' table and the unknown name's row."""
     rows = [
         f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
         f"| `{s.include} \"lead.s\"` |"
@@ -167,11 +212,15 @@ def main():
     update = arguments[:1] == ["--update"]
     if update:
         arguments = arguments[1:]
-    if len(arguments) != 2:
+    if len(arguments) != 1:
         sys.exit(__doc__.split("\n\n")[1])
-    printer, kelpwyn = (os.path.realpath(path) for path in arguments)
+    printer = os.path.realpath(arguments[0])
     syntaxes = read_syntaxes(printer)
-    message = unknown_syntax_message(kelpwyn)
+    listing = printed(printer, "messages")
+    messages = parse_messages(listing)
+    message = messages["unknown-syntax"]
+    with open(os.path.join(ROOT, MESSAGES_FILE), encoding="utf-8") as file:
+        old_messages = parse_messages(file.read())
     made = {
         "README.md": lambda text, path: readme(text, syntaxes, message, path),
         "doc/kelpwyn.1": lambda text, path: manual(text, syntaxes, message, path),
@@ -179,14 +228,16 @@ def main():
         "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, path),
         "web/page.html": lambda text, path: page(text, syntaxes, path),
         "tests/e2e/cases.txt": lambda text, path: cases(text, syntaxes, path),
-        "tests/e2e/expected/unknown_syntax.txt": lambda text, path: message,
+        "examples/README.md": lambda text, path: text,
+        MESSAGES_FILE: lambda text, path: MESSAGES_HEAD + listing,
+        "tests/e2e/expected/usage.txt": lambda text, path: printed(printer, "usage"),
     }
     passed = failed = 0
     for relative, make in made.items():
         path = os.path.join(ROOT, relative)
         with open(path, encoding="utf-8", newline="") as file:
             old = file.read()
-        new = make(old, relative)
+        new = reworded(make(old, relative), relative, old_messages, messages)
         if update and new != old:
             with open(path, "w", encoding="utf-8", newline="") as file:
                 file.write(new)
@@ -194,14 +245,19 @@ def main():
             old = new
         if new == old:
             passed += 1
-            print(f"ok: {relative} says the converter's syntaxes")
+            print(f"ok: {relative} says the converter's syntaxes and messages")
         else:
             failed += 1
-            print(f"FAILED: {relative} does not say the converter's syntaxes; it should read:")
+            print(f"FAILED: {relative} does not say the converter's syntaxes and messages; it should read:")
             diff = difflib.unified_diff(old.split("\n"), new.split("\n"), relative, "wanted", lineterm="", n=1)
             print("\n".join(f"   {line}" for line in diff))
+        if relative in QUOTED:
+            stale = stale_quotes(relative, new, messages)
+            if stale:
+                failed += 1
+                print(f"FAILED: {relative} quotes messages that the converter does not print: {stale}")
     if failed:
-        print("(tests/documents/documents_test.py --update SYNTAX_PRINTER KELPWYN rewrites them)")
+        print("(tests/documents/documents_test.py --update FACTS_PRINTER rewrites them)")
     unnamed = prerequisites_named()
     if unnamed:
         failed += 1

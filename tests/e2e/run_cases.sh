@@ -194,7 +194,9 @@ difference() {
 }
 
 # KIND VALUE > content: empty | text "..." | hex HH ... | example F | fixture F
-# | text-file F | bytes-file F (the last two from tests/e2e/expected/).
+# | text-file F | bytes-file F (the last two from tests/e2e/expected/)
+# | message OUTCOME (the command's words for it, from the converter's table
+# as tests/e2e/expected/messages.txt holds it).
 content_of() {
   local kind=$1 value=$2
   case $kind in
@@ -206,8 +208,26 @@ content_of() {
     fixture) table_file "$here/fixtures" "$value" && cat "$here/fixtures/$value" ;;
     text-file) table_file "$here/expected" "$value" && to_platform_text <"$here/expected/$value" ;;
     bytes-file) table_file "$here/expected" "$value" && cat "$here/expected/$value" ;;
+    message)
+      local words
+      words=$(message_words "$value") || table_error "no message named $value in tests/e2e/expected/messages.txt"
+      printf '%b' "$words" | to_platform_text
+      ;;
     *) table_error "unknown content kind: $kind" ;;
   esac
+}
+
+# The words of an outcome's message, escapes and all; fails for a name that
+# the table lacks.
+message_words() {
+  local name words
+  while IFS=$'\t' read -r name words; do
+    if [ "$name" = "$1" ]; then
+      printf '%s' "$words"
+      return 0
+    fi
+  done < <(grep -v '^#' "$here/expected/messages.txt")
+  return 1
 }
 
 run_case() {
@@ -465,7 +485,7 @@ take() {
           take args "in.ins $out $option"
           if [ "$limit" -lt "$size" ]; then
             take status 1
-            take stdout 'text "ERROR: Can'"'"'t write to output file.\n"'
+            take stdout 'message unwritable'
             local index=${#case_dests[@]}
             case_dests+=("$out")
             case_dest_kind+=(present)

@@ -20,9 +20,10 @@ trap 'rm -rf "$work"' EXIT
 # A tree of its own, with the runner and what it reads, that anyone may read:
 # an ordinary user runs it too.
 tree=$work/tree
-mkdir -p "$tree/tests/e2e/self_test" "$tree/tests/lib" "$tree/examples" "$work/outside"
+mkdir -p "$tree/tests/e2e/self_test" "$tree/tests/e2e/expected" "$tree/tests/lib" "$tree/examples" "$work/outside"
 cp "$here/run_cases.sh" "$here/failing_fs.py" "$tree/tests/e2e/"
 cp "$here/self_test/stand_in.sh" "$tree/tests/e2e/self_test/"
+cp "$here/expected/messages.txt" "$tree/tests/e2e/expected/"
 cp "$root/tests/lib/report.sh" "$tree/tests/lib/"
 cp "$root/examples/lead.ins" "$tree/examples/"
 cp "$exe" "$tree/kelpwyn"

@@ -3,7 +3,7 @@
 # stand-in for a missing prerequisite fails under CI. (The end-to-end
 # runner has a self-test of its own, tests/e2e/runner_self_test.sh.)
 #
-# usage: tests/self_test/harness_self_test.sh PYTHON NODE SYNTAX_PRINTER KELPWYN
+# usage: tests/self_test/harness_self_test.sh PYTHON NODE FACTS_PRINTER KELPWYN
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -29,7 +29,7 @@ fails_saying() {
 
 fails_saying "the documents' check fails on a printer that leaves a syntax out" "kickass" \
   env KELPWYN_REAL_PRINTER="$printer" "$python" "$root/tests/documents/documents_test.py" \
-  "$here/printer_leaving_a_name_out.sh" "$kelpwyn"
+  "$here/printer_leaving_a_name_out.sh"
 
 # Without the assemblers (outside CI) the test skips them, and there is
 # nothing to see.

@@ -38,16 +38,9 @@ const FORMS = Object.keys(FORM_OPTIONS);
 const checks = [];
 const check = (name, body) => checks.push([name, body]);
 
-// What each of the command's messages means, as a result's outcome names it.
-const OUTCOME_OF_MESSAGE = {
-  "": "converted",
-  "ERROR: Can't open instrumentfile\n": "unreadable",
-  "ERROR: File is not a Brindlewick instrument!\n": "not-instrument",
-  "ERROR: Can't write to output file.\n": "unwritable",
-  "ERROR: Relative note or octave 0 found\n": "note",
-  "ERROR: Waveform greater than $81 found\n": "waveform",
-  "ERROR: Sound effect exceeds 255 bytes\n": "length",
-};
+// What each of the command's messages means, as a result's outcome names it:
+// the module's own table, which the native program prints from too.
+const OUTCOME_OF_MESSAGE = Object.fromEntries(Object.entries(api.messages).map(([outcome, words]) => [words, outcome]));
 
 /** The result's status, outcome, message and output against the native program's run. */
 function assertSameAsNative(bytes, form, label, syntax) {
@@ -152,7 +145,13 @@ check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares
 check("the constants are the converter's", () => {
   assert.equal(api.sourceCapacity, 4 + 9 + 16 + 3 * (1 + 2 * 255));
   assert.equal(api.maxEffectBytes, 255);
-  assert.equal(api.unreadableMessage, "ERROR: Can't open instrumentfile\n");
+  assert.equal(api.unreadableMessage, api.messages.unreadable);
+  // One message for each outcome, each different, "" only for a conversion.
+  assert.deepEqual(Object.keys(api.messages), [...api.outcomes]);
+  assert.equal(new Set(Object.values(api.messages)).size, api.outcomes.length);
+  for (const outcome of api.outcomes) {
+    assert.match(api.messages[outcome], outcome === "converted" ? /^$/ : /^ERROR: .+\n$/, outcome);
+  }
 });
 
 check("a file that is not an instrument gives its message and no output", () => {
@@ -160,7 +159,7 @@ check("a file that is not an instrument gives its message and no output", () => 
     assert.deepEqual(convert(bytes, "binary"), {
       status: 1,
       outcome: "not-instrument",
-      message: "ERROR: File is not a Brindlewick instrument!\n",
+      message: api.messages["not-instrument"],
       output: null,
       effect: null,
       stop: null,

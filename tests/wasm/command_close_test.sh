@@ -13,17 +13,20 @@ node=$1 command=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here/../../examples/lead.ins" "$work/lead.ins"
+# The write message, from the package's facts: the converter's own table.
+unwritable=$("$node" -e 'process.stdout.write(require(process.argv[1]).messages.unwritable)' \
+  "$(dirname "$command")/../index.cjs")
 said=$(cd "$work" && "$node" --require "$here/failing_close.cjs" "$command" lead.ins out.s)
 status=$?
 check "a failed close: status 1" test "$status" -eq 1
-check "a failed close: the write message" test "$said" = "ERROR: Can't write to output file."
+check "a failed close: the write message" test "$said" = "${unwritable%$'\n'}"
 check "a failed close: the destination as written" \
   test "$(cat "$work/out.s")" = "        dc.b \$08,\$09,\$00,\$DF,\$81,\$A0,\$41,\$A0,\$00"
 said=$(cd "$work" && KELPWYN_FAILING_WRITES=zero-to-file timeout 20 "$node" --require \
   "$here/failing_writes.cjs" "$command" lead.ins zero.s)
 status=$?
 check "writes that move nothing: status 1, within seconds" test "$status" -eq 1
-check "writes that move nothing: the write message" test "$said" = "ERROR: Can't write to output file."
+check "writes that move nothing: the write message" test "$said" = "${unwritable%$'\n'}"
 
 (cd "$work" && KELPWYN_FAILING_WRITES=first-to-stdout "$node" --require "$here/failing_writes.cjs" \
   "$command" >"$work/usage.txt" 2>"$work/usage.err")

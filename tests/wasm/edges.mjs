@@ -16,6 +16,7 @@ import { randomSource, required, runChecks, sourcePath } from "./conversions.js"
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
 const command = join(packageDir, "bin", "kelpwyn.cjs");
+const { messages } = await import(pathToFileURL(join(packageDir, "index.js")).href);
 const node = process.execPath;
 const lead = readFileSync(sourcePath("examples/lead.ins"));
 const arpeggio = readFileSync(sourcePath("examples/long_arpeggio.ins"));
@@ -118,7 +119,7 @@ check("without the command line's bytes, a name that holds U+FFFD is refused, an
   const preload = ["--require", sourcePath("tests/wasm/no_command_line_bytes.cjs"), command];
   const refused = runIn(files, node, [...preload, "lead.ins", "out\uFFFD.s"]);
   assert.equal(refused.status, 1);
-  assert.equal(refused.stdout, "ERROR: Can't write to output file.\n");
+  assert.equal(refused.stdout, messages.unwritable);
   assert.deepEqual(refused.files, files, "no file made");
   const written = runIn(files, node, [...preload, "lead.ins", "out", "-b"]);
   assert.equal(written.status, 0);

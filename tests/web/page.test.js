@@ -29,6 +29,14 @@ import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
 import { FORM_OPTIONS, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
+
+/** The package's API, whose facts hold the converter's messages. */
+const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
+
+/** An outcome's message as the page quotes it: without "ERROR: " and the line end. */
+async function messageWords(outcome) {
+  return (await packageApi()).messages[outcome].replace(/^ERROR: /, "").trimEnd();
+}
 import { clickInView, counted, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
@@ -256,7 +264,7 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   // A refused row is named alike in the outcome line, the view and the table.
   const bad = byName["bad_waveform.ins"];
   assert.equal(bad.outcome, "failed at step 2 (row $01): waveform $90 is above $81");
-  assert.equal(bad.stop, "Stopped at step 2 (row $01): Waveform greater than $81 found.");
+  assert.equal(bad.stop, `Stopped at step 2 (row $01): ${await messageWords("waveform")}.`);
   assert.deepEqual(bad.rows, [["1", "$00", "G#2", "$A0", "$41"]]);
   // The stop mark, labelled, stands in the place after the step written.
   assert.deepEqual([bad.places, bad.stopMark], ["2", "1.5"]);
@@ -266,7 +274,7 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
   assert.equal(byName["too_long.ins"].rows.length, 251);
   assert.deepEqual(byName["too_long.ins"].rows[250], ["251", "$FA", "E-1", "$90", ""]);
-  assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused: Sound effect exceeds 255 bytes.");
+  assert.equal(byName["too_long.ins"].stop, `All 256 bytes were written, then refused: ${await messageWords("length")}.`);
   assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
 });
 
@@ -461,7 +469,7 @@ test("a file that cannot be read is its own failure, with the command's message"
     ["lead.ins", "9 of 255 bytes"],
   ]);
   await openAll();
-  assert.equal((await shown())[1].message, "ERROR: Can't open instrumentfile");
+  assert.equal((await shown())[1].message, (await packageApi()).messages.unreadable.trimEnd());
   assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^3 files: 2 converted, 1 failed/);
 });
 

@@ -95,7 +95,10 @@ export const sourceCapacity: number;
 /** The longest effect stream that a conversion accepts, in bytes: 255. */
 export const maxEffectBytes: number;
 
-/** The command's message for a source that it cannot read, for hosts that read files themselves. */
+/** The command's message for each outcome, with its line end ("" for "converted"): a result's `message`. */
+export const messages: Readonly<Record<ConversionOutcome, string>>;
+
+/** The command's message for a source that it cannot read, for hosts that read files themselves: `messages.unreadable`. */
 export const unreadableMessage: string;
 
 /**
