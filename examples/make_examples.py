@@ -76,7 +76,7 @@ EXAMPLES = {
         pulse=[(0x08, 0x00), (0x20, 0x10), (0xFF, 0x00)],
         filt=[(0x90, 0xF1), (0x00, 0x40)]),
     # Revision 3 whose third row asks for waveform 0x82, which the effect data
-    # cannot hold: "ERROR: Waveform greater than $81 found".
+    # cannot hold: the waveform error.
     "harsh_noise.ins": later_revision(
         b"BRW3", [0x0A, 0x00, 0, 0, 0, 0, 0, 0, 0], "harsh noise",
         wave=[(0x81, 0xD0), (0x11, 0xC0), (0x82, 0xC0), END_ROW],

@@ -152,6 +152,9 @@ holds() {
   done
   check "$(basename "$folder"): its README links only to what it holds${missing:+ (not:$missing)}" \
     test -z "$missing"
+  # Build commands cannot work in an archive, which holds no source.
+  check "$(basename "$folder"): its README gives no build command" \
+    eval '! grep -q "cmake -S" "$folder/README.md"'
 }
 
 # machine NAME PROGRAM: the file is a program of the platform's kind, so

@@ -65,9 +65,17 @@ sed "1s/^\(\.TH KELPWYN 1\) [0-9-]*/\1 $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)/"
 
 # The README as an archive carries it: a link to a file of the source tree
 # that the archive does not hold keeps its words and says where the file is,
-# and the page's picture, which it does not hold either, is left out.
+# the page's picture, which it does not hold either, is left out, and so are
+# the build commands, which need the source.
 archive_readme() {
   perl -ne '
+    if (/^## Build from source$/) {
+      $skip = 1;
+      print "$_\nThe README of kelpwyn'"'"'s source has the commands that build and test it.\n\n";
+      next;
+    }
+    $skip = 0 if $skip && /^## /;
+    next if $skip;
     next if /^!\[[^\]]*\]\((?!LICENSE\))[^)]*\)\s*$/;
     s{\[([^\]]+)\]\((?![a-z]+://|LICENSE\))([^)#]+)\)}{$1 (in kelpwyn'"'"'s source)}g;
     print' "$src/README.md"

@@ -22,7 +22,10 @@ check "make fails when one instrument does not convert" [ $make_status -ne 0 ]
 check "the good instruments are converted" \
   test -s sfx/lead.s -a -s sfx/bass_v1.s -a -s sfx/long_arpeggio.s
 check "the failed conversion leaves no file" test ! -e sfx/harsh_noise.s
-check "the error message reaches the log" grep -q 'Waveform greater than \$81' first.log
+# The waveform message's words, from the converter's table.
+waveform=$(awk -F'\t' '$1 == "waveform" { sub(/\\n$/, "", $2); print $2 }' \
+  "$root/tests/e2e/expected/messages.txt")
+check "the error message reaches the log" grep -qF -- "$waveform" first.log
 
 make -j4 -k KELPWYN="$command" >second.log 2>&1
 check "a second make runs only the failed conversion" \

@@ -65,6 +65,12 @@ for name in $(platform_names); do
     -o -f "$root/$toolchain"
 done
 
+# The README says the version, and every file name that it gives is the
+# current version's.
+check "the README says the current version, $version" grep -qF "The current version is $version." "$root/README.md"
+stale=$(grep -oE 'kelpwyn[-_][0-9]+\.[0-9]+\.[0-9]+' "$root/README.md" | grep -vE "kelpwyn[-_]$version\$" | sort -u)
+check "the README's file names are the current version's${stale:+ (not: $stale)}" test -z "$stale"
+
 expected=$(readme_rows)
 shown=$(table "$root/README.md" "## Download")
 check "the README's Download table is the list's" test "$shown" = "$expected"

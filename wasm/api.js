@@ -25,8 +25,8 @@ export const syntaxes = Object.freeze(FACTS.syntaxes);
 export const outcomes = Object.freeze(FACTS.outcomes);
 
 /**
- * How many of a source's first bytes can change a result: the most that the
- * reader reads. A host that reads files itself need read no more.
+ * The most of a source's first bytes that the reader reads. A host that
+ * reads files itself need read no more.
  */
 export const sourceCapacity = FACTS.sourceCapacity;
 

@@ -1,7 +1,7 @@
 // The results: a summary of them all (how many converted and failed, the
 // failed ones as links, the files of a folder that were left out), and one
 // row a file. Rows are drawn in blocks, and only the blocks near the view
-// are drawn: ten thousand files cost a few hundred elements, not forty
+// are drawn: ten thousand files cost under a thousand elements, not forty
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";

@@ -203,8 +203,43 @@ def prerequisites_named():
         needed = sorted(set(re.findall(r"\(Debian: ([a-z0-9.+-]+)\)", file.read())))
     with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as file:
         readme = file.read()
-    section = readme[readme.index("## Build and run the tests"):readme.index("## Usage")]
+    start = readme.index("### Build and run the tests")
+    end = readme.find("\n## ", start)
+    section = readme[start:end if end >= 0 else len(readme)]
     return [package for package in needed if f"`{package}`" not in section]
+
+
+def paragraphs(text):
+    """The prose of a markdown text: its paragraphs and list items, each as one line, leaving
+    out headings, tables, pictures and fenced blocks."""
+    import re
+    found, lines, fenced = [], [], False
+    for line in text.split("\n") + [""]:
+        if line.startswith("```"):
+            fenced = not fenced
+        stripped = line.strip()
+        ends = fenced or line.startswith("```") or not stripped or stripped[0] in "|#!"
+        if lines and (ends or re.match(r"([-*]|\d+\.)\s", stripped)):
+            found.append(" ".join(lines))
+            lines = []
+        if not ends:
+            lines.append(stripped)
+    return found
+
+
+def long_prose(relative, most_in_paragraph=150, most_in_sentence=60):
+    """The paragraphs and sentences of a document that are too long to read at once."""
+    import re
+    with open(os.path.join(ROOT, relative), encoding="utf-8") as file:
+        text = file.read()
+    long = []
+    for paragraph in paragraphs(text):
+        if len(paragraph.split()) > most_in_paragraph:
+            long.append(f"a paragraph of {len(paragraph.split())} words: {paragraph[:60]}...")
+        for sentence in re.split(r"(?<=[.!?])\s+(?=[A-Z`(\"])", paragraph):
+            if len(sentence.split()) > most_in_sentence:
+                long.append(f"a sentence of {len(sentence.split())} words: {sentence[:60]}...")
+    return long
 
 
 def main():
@@ -258,6 +293,15 @@ def main():
                 print(f"FAILED: {relative} quotes messages that the converter does not print: {stale}")
     if failed:
         print("(tests/documents/documents_test.py --update FACTS_PRINTER rewrites them)")
+    for relative in ("README.md", "CONTRIBUTING.md"):
+        long = long_prose(relative)
+        if long:
+            failed += 1
+            print(f"FAILED: {relative} has prose past 150 words a paragraph or 60 a sentence:")
+            print("\n".join(f"   {item}" for item in long))
+        else:
+            passed += 1
+            print(f"ok: {relative}'s paragraphs and sentences are short enough to read")
     unnamed = prerequisites_named()
     if unnamed:
         failed += 1

@@ -496,6 +496,8 @@ take() {
           fi
         done
       done
+      # Only the folders of failed cases stay in a --scratch folder.
+      rm -f "$whole"
       ;;
     form)
       # A whole case in one row: FORM OPTION... [# NOTE].

@@ -89,7 +89,7 @@ export const outcomes: readonly ConversionOutcome[];
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];
 
-/** How many of a source's first bytes can change a result (the most the reader reads): 1562. */
+/** The most of a source's first bytes that the reader reads: 1562. A host that reads files itself need read no more. */
 export const sourceCapacity: number;
 
 /** The longest effect stream that a conversion accepts, in bytes: 255. */
