@@ -2,8 +2,7 @@
 
 namespace {
 
-constexpr unsigned kEndWaveform = 0xFF;  // a wave row with this left byte ends the effect
-constexpr unsigned kLowestNote = 0x8C;   // below: relative notes and octave 0
+constexpr unsigned kLowestNote = 0x8C;  // below: relative notes and octave 0
 constexpr unsigned kHighestWaveform = 0x81;
 // Never a waveform in force, so the first converted row always writes one.
 constexpr unsigned kNoWaveformYet = 0xFF;

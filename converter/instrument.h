@@ -6,6 +6,8 @@
 constexpr int kTableRows = 255;
 constexpr int kParamCount = 9;
 constexpr int kNameLength = 16;
+// A wave row whose left byte is this ends the effect.
+constexpr unsigned kEndWaveform = 0xFF;
 
 // One table row. In the wave table `left` is the waveform, `right` the note.
 struct TablePair {
@@ -24,6 +26,7 @@ struct Instrument {
     int wave_length;
     int pulse_rows;
     int filter_rows;
+    int revision;  // 1 to 4, from the magic; 0 when not recognised
     bool recognised;
 };
 

@@ -8,21 +8,19 @@ namespace {
 
 constexpr int kMagicLength = 4;
 
-enum class Revision { Unknown, One, TwoToFour };
-
-// The magic's positions that a short file does not supply stay zero, and no
-// magic holds a zero byte, so such a file matches nothing.
-Revision read_revision(FILE* stream) {
+// The revision that the magic names, 1 to 4, or 0 for none. The magic's
+// positions that a short file does not supply stay zero, and no magic holds
+// a zero byte, so such a file matches nothing.
+int read_revision(FILE* stream) {
     char magic[kMagicLength] = {};
     read_bytes(stream, magic, kMagicLength);
-    if (memcmp(magic, "BRW!", kMagicLength) == 0) {
-        return Revision::One;
+    const char* const kMagics[] = {"BRW!", "BRW2", "BRW3", "BRW4"};
+    for (int i = 0; i < 4; ++i) {
+        if (memcmp(magic, kMagics[i], kMagicLength) == 0) {
+            return i + 1;
+        }
     }
-    if (memcmp(magic, "BRW2", kMagicLength) == 0 || memcmp(magic, "BRW3", kMagicLength) == 0 ||
-        memcmp(magic, "BRW4", kMagicLength) == 0) {
-        return Revision::TwoToFour;
-    }
-    return Revision::Unknown;
+    return 0;
 }
 
 // Revision 1 stores the wave table as one block of interleaved rows, with a
@@ -87,16 +85,16 @@ void read_instrument(FILE* stream, Instrument& instrument) {
     // Rows the file does not supply must be zero rows: the encoder's note
     // check then stops at them.
     instrument = Instrument{};
-    switch (read_revision(stream)) {
-        case Revision::One:
-            read_revision_1(stream, instrument);
-            break;
-        case Revision::TwoToFour:
-            read_revision_2_to_4(stream, instrument);
-            break;
-        case Revision::Unknown:
-            return;
+    const int revision = read_revision(stream);
+    if (revision == 0) {
+        return;
     }
+    if (revision == 1) {
+        read_revision_1(stream, instrument);
+    } else {
+        read_revision_2_to_4(stream, instrument);
+    }
+    instrument.revision = revision;
     instrument.recognised = true;
 }
 

@@ -194,8 +194,31 @@ function copyOut(buffer, address, size) {
 }
 
 /**
+ * What the last call's instrument holds that its effect cannot carry, or
+ * null when the source was no instrument: the record's pulse rows after the
+ * first, filter rows, the end row's loop target, wave rows after the end
+ * row and the parameters from 3 to 9 that are set.
+ */
+function leftOutOf(buffer) {
+  const address = wasm.kelpwyn_left_out();
+  if (address === 0) return null;
+  const fields = new Int32Array(buffer, address, 6);
+  const parameters = [];
+  for (let number = 3; number <= 9; number++) {
+    if ((fields[5] & (1 << number)) !== 0) parameters[parameters.length] = number;
+  }
+  return {
+    pulseRows: fields[0],
+    filterRows: fields[1],
+    endRow: fields[2] < 0 ? null : { row: fields[2], value: fields[3] },
+    rowsAfterEnd: fields[4],
+    parameters,
+  };
+}
+
+/**
  * Converts one instrument file's bytes, as the command would convert the
- * same file: { status, outcome, message, output, effect, stop }.
+ * same file: { status, outcome, message, output, effect, stop, leftOut }.
  */
 export function convert(source, form = "assembler", options = {}) {
   if (loadError !== null) throw loadError;
@@ -260,5 +283,6 @@ function convertBytes(source, record) {
     output: copyOut(buffer, wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
     effect: copyOut(buffer, wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
     stop,
+    leftOut: leftOutOf(buffer),
   };
 }

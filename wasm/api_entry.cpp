@@ -10,6 +10,7 @@
 #include "converter/conversion.h"
 #include "converter/effect_encoder.h"
 #include "converter/instrument_reader.h"
+#include "converter/left_out.h"
 #include "converter/messages.h"
 
 namespace {
@@ -73,6 +74,18 @@ MemoryFile g_output = {nullptr, 0, false};
 MemoryFile g_effect = {nullptr, 0, false};
 ConversionOutcome g_outcome = {ConversionStatus::Converted, false, -1};
 Instrument g_instrument;
+
+// What the last call's instrument holds that its effect cannot carry, as
+// 32-bit fields in the order that api.js reads them.
+struct ApiLeftOut {
+    int pulse_rows;
+    int filter_rows;
+    int end_row;
+    int end_value;
+    int rows_after_end;
+    int parameters;  // bit N for parameter N
+};
+ApiLeftOut g_left_out;
 
 void reset(MemoryFile& file) {
     free(file.bytes);
@@ -147,6 +160,7 @@ const char* kelpwyn_option_name(int index) {
 int kelpwyn_convert(size_t size) {
     reset(g_output);
     reset(g_effect);
+    g_instrument = Instrument{};
 
     FILE* source = fmemopen(g_source, size < kSourceCapacity ? size : kSourceCapacity, "rb");
     if (source == nullptr) {
@@ -187,6 +201,16 @@ int kelpwyn_status_code() {
 }
 const char* kelpwyn_message() {
     return conversion_message(g_outcome.status);
+}
+// The last call's instrument's losses; null when it was no instrument (or
+// could not be read).
+const ApiLeftOut* kelpwyn_left_out() {
+    if (!g_instrument.recognised) return nullptr;
+    const LeftOut left_out = find_left_out(g_instrument);
+    g_left_out = ApiLeftOut{left_out.pulse_rows,     left_out.filter_rows,
+                            left_out.end_row,        static_cast<int>(left_out.end_value),
+                            left_out.rows_after_end, static_cast<int>(left_out.parameters)};
+    return &g_left_out;
 }
 int kelpwyn_refused_row() {
     return g_outcome.refused_row;

@@ -49,6 +49,15 @@ FIXTURES = {
         [(0x41, 0xA0), (0x41, 0xA2), END_ROW] + [(0x41, 0xA0)] * 252,
         pulse=[(0x08, 0x50)] + [(0x00, 0x00)] * 254,
     ),
+    # Everything that the effect cannot carry, once each: 2 pulse rows after
+    # the first, 2 filter rows, an end row (row 2) whose right byte $01
+    # points back to row 1, 2 wave rows after it and parameter 5. The stream
+    # is 00 01 02 A0 41 A2 00 all the same.
+    "loses_all.ins": later_revision(
+        b"BRW2", PARAMS[:4] + [0x30] + PARAMS[5:], "fixture",
+        wave=[(0x41, 0xA0), (0x41, 0xA2), (0xFF, 0x01), (0x41, 0xA4), (0x11, 0xA6)],
+        pulse=[(0x00, 0x00), (0x08, 0x10), (0x20, 0x30)],
+        filt=[(0x90, 0xF1), (0x00, 0x40)]),
 }
 
 

@@ -20,6 +20,7 @@ import {
   commandSyntaxes,
   declaredUnion,
   instrumentFile,
+  expectedLeftOut,
   instrumentFiles,
   nativeConversion,
   randomInstrument,
@@ -84,6 +85,30 @@ check("random instruments give the native program's result, each flaw its own ou
   for (const [flaw, outcome] of Object.entries(expected)) {
     assert.ok(seen[flaw]?.has(outcome), `no random instrument with the flaw ${flaw} gives the outcome ${outcome}`);
   }
+});
+
+check("leftOut says what each file holds that its effect cannot carry, whatever the outcome", () => {
+  const inputs = [...Object.entries(files), ...Array.from({ length: 300 }, (_, i) => [`seed ${i + 1}`, randomInstrument(i + 1)])];
+  // The parts that some input sets, so that a reading that always says "nothing" shows.
+  const set = new Set();
+  for (const [name, bytes] of inputs) {
+    const expected = expectedLeftOut(bytes);
+    for (const form of FORMS) assert.deepEqual(convert(bytes, form).leftOut, expected, `${name} ${form}`);
+    for (const [part, value] of Object.entries(expected ?? {})) {
+      if (value !== 0 && value !== null && value.length !== 0) set.add(part);
+    }
+  }
+  assert.deepEqual([...set].sort(), ["endRow", "filterRows", "parameters", "pulseRows", "rowsAfterEnd"]);
+  assert.deepEqual(convert(files["loses_all.ins"]).leftOut, {
+    pulseRows: 2,
+    filterRows: 2,
+    endRow: { row: 2, value: 1 },
+    rowsAfterEnd: 2,
+    parameters: [5],
+  });
+  // lead.ins: one pulse row, no filter, an end row whose right byte is 0, parameters 09 00 and no more.
+  assert.deepEqual(convert(files["lead.ins"]).leftOut, { pulseRows: 0, filterRows: 0, endRow: null, rowsAfterEnd: 0, parameters: [] });
+  assert.equal(convert(new Uint8Array()).leftOut, null, "not an instrument");
 });
 
 check("effect is the stream's own bytes in every form, null where no destination is made", () => {
@@ -163,6 +188,7 @@ check("a file that is not an instrument gives its message and no output", () => 
       output: null,
       effect: null,
       stop: null,
+      leftOut: null,
     });
   }
 });

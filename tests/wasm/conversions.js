@@ -119,19 +119,24 @@ export function instrumentFile({ magic = "BRW2", params = [], name = "", wave = 
  * others have one flaw each: a bad note or waveform in some row, no end
  * row, too many rows, a file cut short or a wrong magic. The array's flaw
  * (not enumerable) names it: "none", "note", "waveform", "no end", "long",
- * "cut" or "magic".
+ * "cut" or "magic". Some hold what the effect leaves out: pulse rows after
+ * the first, filter rows, an end row with a right byte, rows after it and
+ * parameters past the second.
  */
 export function randomInstrument(seed) {
   const next = randomSource(seed);
   const flaw = ["none", "none", "none", "note", "waveform", "no end", "long", "cut", "magic"][next(9)];
   const rows = [];
   const count = flaw === "long" ? 240 + next(15) : next(60);
-  for (let i = 0; i < count; i++) {
-    rows.push([[0x00, 0x00, 0x11, 0x21, 0x41, 0x81][next(6)], 0x8c + next(0x74)]);
-  }
+  const row = () => [[0x00, 0x00, 0x11, 0x21, 0x41, 0x81][next(6)], 0x8c + next(0x74)];
+  for (let i = 0; i < count; i++) rows.push(row());
   if (flaw === "note" && count > 0) rows[next(count)][1] = next(0x8c);
   if (flaw === "waveform" && count > 0) rows[next(count)][0] = 0x82 + next(0x7d);
-  if (flaw !== "no end") rows.push([0xff, next(256)]);
+  if (flaw !== "no end") {
+    rows.push([0xff, next(2) === 0 ? 0 : next(256)]);
+    for (let after = next(4) === 0 ? next(4) : 0; after > 0; after--) rows.push(row());
+  }
+  const table = (most) => Array.from({ length: next(most + 1) }, () => [next(256), next(256)]);
   const magic = flaw === "magic" ? "BRW5" : ["BRW!", "BRW2", "BRW3", "BRW4"][next(4)];
   const name = "random instrumnt";
   const bytes =
@@ -139,13 +144,55 @@ export function randomInstrument(seed) {
       ? instrumentFile({ magic, params: [next(256), next(256)], pulseSource: next(256), name, wave: rows })
       : instrumentFile({
           magic,
-          params: Array.from({ length: 9 }, () => next(256)),
+          params: Array.from({ length: 9 }, (_, i) => (i < 2 || next(3) === 0 ? next(256) : 0)),
           name,
           wave: rows.slice(0, 255),
-          pulse: [[next(256), next(256)]],
+          pulse: [[next(256), next(256)], ...(next(3) === 0 ? table(4) : [])],
+          filter: next(3) === 0 ? table(3) : [],
         });
   const cut = flaw === "cut" ? next(bytes.length) : bytes.length;
   return Object.defineProperty(bytes.slice(0, cut), "flaw", { value: flaw });
+}
+
+/**
+ * What an instrument file holds that its effect cannot carry, read from the
+ * file's layout as the package documents leftOut, apart from the
+ * converter's reader: null for no magic of the four. Bytes past the end of
+ * the file read as 0, as the converter reads them.
+ */
+export function expectedLeftOut(file) {
+  const magic = String.fromCharCode(...file.slice(0, 4));
+  if (!["BRW!", "BRW2", "BRW3", "BRW4"].includes(magic)) return null;
+  const at = (offset) => (offset < file.length ? file[offset] : 0);
+  let waveRows = [];
+  let pulseRows = 0;
+  let filterRows = 0;
+  const parameters = [];
+  if (magic === "BRW!") {
+    const length = at(11);
+    for (let i = 0; i < length; i += 2) waveRows.push([at(28 + i), i + 1 < length ? at(29 + i) : 0]);
+  } else {
+    for (let number = 3; number <= 9; number++) if (at(3 + number) !== 0) parameters.push(number);
+    // Each table: its row count, all left bytes, then all right bytes.
+    let offset = 29;
+    const table = () => {
+      const count = at(offset);
+      const rows = Array.from({ length: count }, (_, i) => [at(offset + 1 + i), at(offset + 1 + count + i)]);
+      offset += 1 + 2 * count;
+      return rows;
+    };
+    waveRows = table();
+    pulseRows = Math.max(table().length - 1, 0);
+    filterRows = table().length;
+  }
+  const end = waveRows.findIndex(([left]) => left === 0xff);
+  return {
+    pulseRows,
+    filterRows,
+    endRow: end >= 0 && waveRows[end][1] !== 0 ? { row: end, value: waveRows[end][1] } : null,
+    rowsAfterEnd: end >= 0 ? waveRows.length - end - 1 : 0,
+    parameters,
+  };
 }
 
 /** A random number below limit at each call, from a xorshift state of the seed's own. */

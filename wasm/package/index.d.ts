@@ -50,6 +50,8 @@ export interface ConversionSuccess {
   /** The effect stream's own bytes, whatever the form (what -b would write). */
   effect: OwnBytes;
   stop: null;
+  /** What the instrument holds that its effect cannot carry. */
+  leftOut: LeftOut;
 }
 
 /** A conversion that failed; status 1 tells it from a ConversionSuccess. */
@@ -70,6 +72,26 @@ export interface ConversionFailure {
   effect: OwnBytes | null;
   /** Why the effect stopped short: null for a file that is not an instrument or cannot be read. */
   stop: ConversionStop | null;
+  /** What the instrument holds that its effect cannot carry: null for a file that is not an instrument or cannot be read. */
+  leftOut: LeftOut | null;
+}
+
+/**
+ * What an instrument holds that its effect cannot carry, read from the instrument alone: the
+ * conversion, its bytes and its message are the same whatever it says. Each count is 0, endRow
+ * null and parameters empty for an instrument that loses nothing.
+ */
+export interface LeftOut {
+  /** Pulse-table rows after the first (only row 0 forms the pulse byte); 0 in revision 1, which has no pulse table. */
+  pulseRows: number;
+  /** Filter-table rows, none of which reaches the effect; 0 in revision 1. */
+  filterRows: number;
+  /** The end row (counted from 0) and its right byte, which the end marker drops, where that byte is not 0. */
+  endRow: { row: number; value: number } | null;
+  /** Wave-table rows that the file holds after the end row. */
+  rowsAfterEnd: number;
+  /** The parameters, numbered 3 to 9 as the editor numbers them, that are not 0: only 1 and 2 reach the stream. */
+  parameters: number[];
 }
 
 /**
