@@ -52,6 +52,39 @@ export function outcomeText(result) {
   }
 }
 
+const howMany = (n, one) => `${n} ${n === 1 ? one : `${one}s`}`;
+const andList = (items) => (items.length < 2 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items.at(-1)}`);
+
+/**
+ * What the instrument holds that its effect does not carry, in a musician's
+ * words: "Not carried over: pulse modulation (2 rows), filter (2 rows), the
+ * loop at the end row ($02 → $01)"; null when it loses nothing (or is no
+ * instrument).
+ */
+export function lossText(result) {
+  const lost = result.leftOut;
+  if (lost === null || lost === undefined) return null;
+  const parts = [];
+  if (lost.pulseRows > 0) parts.push(`pulse modulation (${howMany(lost.pulseRows, "row")})`);
+  if (lost.filterRows > 0) parts.push(`filter (${howMany(lost.filterRows, "row")})`);
+  if (lost.endRow !== null) parts.push(`the loop at the end row (${hexByte(lost.endRow.row)} → ${hexByte(lost.endRow.value)})`);
+  if (lost.rowsAfterEnd > 0) parts.push(`${howMany(lost.rowsAfterEnd, "wave row")} after the end row`);
+  if (lost.parameters.length > 0) {
+    parts.push(`${lost.parameters.length === 1 ? "parameter" : "parameters"} ${andList(lost.parameters.map(String))}`);
+  }
+  return parts.length === 0 ? null : `Not carried over: ${parts.join(", ")}`;
+}
+
+/** Whether the effect leaves out anything of the instrument. */
+export function losesSomething(result) {
+  const lost = result.leftOut;
+  return (
+    lost !== null &&
+    lost !== undefined &&
+    (lost.pulseRows > 0 || lost.filterRows > 0 || lost.endRow !== null || lost.rowsAfterEnd > 0 || lost.parameters.length > 0)
+  );
+}
+
 /** The mark before an outcome, which tells a failure from a conversion without its colour. */
 export function outcomeMark(result) {
   return result.status === 0 ? "✓" : "✗";
@@ -193,6 +226,8 @@ function downloadLink(bytes, file) {
 export function fileBody(name, file, result, form) {
   const body = element("div", { class: "body" });
   if (result.message !== "") body.append(element("p", { class: "message" }, result.message.trimEnd()));
+  const loss = lossText(result);
+  if (loss !== null) body.append(element("p", { class: "loss" }, loss));
   if (result.status === 0) {
     const output = element("div", { class: "output" });
     const actions = element("div", { class: "actions" });

@@ -92,7 +92,15 @@ export function setWork(doing, done, total) {
   stateChanged("work");
 }
 
-const UNREADABLE = Object.freeze({ status: 1, outcome: "unreadable", message: unreadableMessage, output: null, effect: null, stop: null });
+const UNREADABLE = Object.freeze({
+  status: 1,
+  outcome: "unreadable",
+  message: unreadableMessage,
+  output: null,
+  effect: null,
+  stop: null,
+  leftOut: null,
+});
 
 function formKey() {
   return pageState.form === "assembler" ? `assembler/${pageState.syntax}` : pageState.form;

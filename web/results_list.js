@@ -5,7 +5,7 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";
-import { element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
+import { element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
 const ROWS_PER_BLOCK = 100;
@@ -15,9 +15,13 @@ export const counted = (n) => new Intl.NumberFormat("en").format(n);
 export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
-let listed = []; // the entries the list shows: all of them, or the failed ones only
+let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
 let failuresOnly = false;
+let lossesOnly = false;
 const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
+const isLoss = (entry) => losesSomething(pageState.results.get(entry.id));
+/** Whether the list shows the entry: each ticked filter narrows it. */
+const isListed = (entry) => (!failuresOnly || isFailure(entry)) && (!lossesOnly || isLoss(entry));
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
 const openIds = new Set(); // files opened, drawn open again when their block comes back
@@ -145,7 +149,7 @@ export function drawList() {
     shown.add(entry.id);
   }
   for (const id of openIds) if (!shown.has(id)) openIds.delete(id);
-  listed = failuresOnly ? pageState.entries.filter(isFailure) : pageState.entries;
+  listed = failuresOnly || lossesOnly ? pageState.entries.filter(isListed) : pageState.entries;
   blocks = [];
   for (let from = 0; from < listed.length; from += ROWS_PER_BLOCK) {
     const node = element("div", { class: "block", "data-block": String(blocks.length) });
@@ -161,10 +165,10 @@ export function drawList() {
 
 /** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
 function listStands() {
-  if (!failuresOnly) return true;
+  if (!failuresOnly && !lossesOnly) return true;
   let i = 0;
   for (const entry of pageState.entries) {
-    if (isFailure(entry) && listed[i++] !== entry) return false;
+    if (isListed(entry) && listed[i++] !== entry) return false;
   }
   return i === listed.length;
 }
@@ -212,7 +216,11 @@ function failedLinks() {
 export function drawSummary() {
   const entries = pageState.entries;
   let failures = 0;
-  for (const entry of entries) if (isFailure(entry)) failures++;
+  let losses = 0;
+  for (const entry of entries) {
+    if (isFailure(entry)) failures++;
+    if (isLoss(entry)) losses++;
+  }
   const converted = entries.length - failures;
   const folder = sharedFolderName();
   document.getElementById("summary").hidden = entries.length === 0 && pageState.leftOut.length === 0;
@@ -225,6 +233,13 @@ export function drawSummary() {
   document.querySelector(".results-bar").hidden = entries.length === 0;
   // Offered while there are failures to show, and while it is on.
   document.getElementById("failures-only-choice").hidden = failures === 0 && !failuresOnly;
+  document.getElementById("losses-only-choice").hidden = losses === 0 && !lossesOnly;
+  const lossNote = document.getElementById("losses");
+  lossNote.hidden = losses === 0;
+  lossNote.textContent =
+    losses === 0
+      ? ""
+      : `${plural(losses, "file holds", "files hold")} what ${losses === 1 ? "its" : "their"} effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists ${losses === 1 ? "it" : "them"}.`;
   const list = document.getElementById("failed-list");
   list.hidden = failures === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
@@ -256,6 +271,10 @@ export function startSummary() {
   document.getElementById("take-left-out").addEventListener("click", takeLeftOut);
   document.getElementById("failures-only").addEventListener("change", (event) => {
     failuresOnly = event.target.checked;
+    drawList();
+  });
+  document.getElementById("losses-only").addEventListener("change", (event) => {
+    lossesOnly = event.target.checked;
     drawList();
   });
   // Back to the summary, with the focus: the browser's own jump to the

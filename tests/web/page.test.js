@@ -278,6 +278,39 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
 });
 
+test("a file that holds what its effect cannot carry says so in its view; the summary counts them, and Losses only lists them", async () => {
+  await openWithFiles();
+  const { convert } = await packageApi();
+  const losing = files.filter(([, bytes]) => {
+    const lost = convert(bytes).leftOut;
+    return lost !== null && (lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
+  });
+  assert.ok(losing.length >= 2 && losing.length < files.length, "a few of the files lose something");
+  assert.equal(
+    await page.$eval("#losses", (p) => (p.hidden ? null : p.textContent)),
+    `${losing.length} files hold what their effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists them.`,
+  );
+  await openAll();
+  const losses = Object.fromEntries(
+    await page.$$eval("details.result", (views) =>
+      views.map((view) => [view.querySelector("summary .name").textContent, view.querySelector("p.loss")?.textContent ?? null]),
+    ),
+  );
+  assert.equal(
+    losses["loses_all.ins"],
+    "Not carried over: pulse modulation (2 rows), filter (2 rows), the loop at the end row ($02 → $01), 2 wave rows after the end row, parameter 5",
+  );
+  assert.equal(losses["long_arpeggio.ins"], "Not carried over: pulse modulation (2 rows), filter (2 rows), parameter 3");
+  for (const [name] of files) {
+    if (!losing.some(([lost]) => lost === name)) assert.equal(losses[name], null, `${name} loses nothing and says nothing`);
+  }
+  await page.click("#losses-only");
+  await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, losing.length);
+  assert.deepEqual((await shown()).map((r) => r.name).sort(), losing.map(([name]) => name).sort());
+  await page.click("#losses-only");
+  await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, files.length);
+});
+
 test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
   await openWithFiles([]);
   await chooseSyntax("acme");
