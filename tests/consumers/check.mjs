@@ -172,7 +172,7 @@ for (const [version, name] of strictFolder === undefined ? [] : Object.entries(t
     const converted = spawnSync(nodeOf(22), [join(strictFolder, "src", "strict", "out", "strict.js"), lead, "acme"], { encoding: "utf8" });
     const failed = spawnSync(nodeOf(22), [join(strictFolder, "src", "strict", "out", "strict.js"), join(root, "examples", "harsh_noise.ins")], { encoding: "utf8" });
     const printed = `${converted.stdout}${converted.stderr}${failed.stdout}${failed.stderr}`;
-    return printed === "converted 49 49 32\nwaveform waveform 40\n" ? null : `it printed ${printed}`;
+    return printed === "converted 49 49 32 0\nwaveform waveform 40 none\n" ? null : `it printed ${printed}`;
   });
 }
 

@@ -14,8 +14,11 @@ if (result.status === 0) {
   const response = new Response(result.output);
   const digest = await crypto.subtle.digest("SHA-256", result.effect);
   const text = await response.text();
-  console.log(`${result.outcome} ${blob.size} ${text.length} ${new Uint8Array(digest).length}`);
+  // A converted instrument always says what it leaves out.
+  const lost: number[] = result.leftOut.parameters;
+  console.log(`${result.outcome} ${blob.size} ${text.length} ${new Uint8Array(digest).length} ${lost.length}`);
 } else {
   const stop = result.stop === null ? "none" : result.stop.reason;
-  console.log(`${result.outcome} ${stop} ${result.output?.length ?? 0}`);
+  const endRow = result.leftOut?.endRow?.row ?? "none";
+  console.log(`${result.outcome} ${stop} ${result.output?.length ?? 0} ${endRow}`);
 }
