@@ -128,11 +128,10 @@ function stepsView(steps, name) {
   return element("div", { class: "steps-wrap", tabindex: "0", role: "group", "aria-label": label }, element("table", {}, caption, head, body));
 }
 
-/** Where and why the stream stopped: the result's stop, in words. */
+/** Where the stream stopped: the message above the view says why. */
 function stopText(result) {
-  const why = result.message.trim().replace(/^ERROR: /, "");
-  if (result.stop.reason !== "length") return `Stopped at ${placeText(result.stop.row)}: ${why}.`;
-  return `All ${result.effect.length} bytes were written, then refused: ${why}.`;
+  if (result.stop.reason !== "length") return `Stopped at ${placeText(result.stop.row)}.`;
+  return `All ${result.effect.length} bytes were written, then refused.`;
 }
 
 const COUNTING = "Steps count from 1; each is one row of the instrument's wave table, and rows are numbered in hex from $00, as the bytes are.";

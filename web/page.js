@@ -3,8 +3,8 @@
 // all, and saving into a folder kept in step. Every byte and message comes
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
-import { chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, watchState } from "./page_state.js";
-import { counted, drawList, drawSummary, refreshRow, refreshRows, startSummary } from "./results_list.js";
+import { chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { counted, drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
 import { canWriteFolders, keepInStep, saveIntoFolder, targetName } from "./folder_writer.js";
@@ -12,6 +12,7 @@ import { canWriteFolders, keepInStep, saveIntoFolder, targetName } from "./folde
 const byId = (id) => document.getElementById(id);
 let announcing = null; // what the status line will announce the end of: "take", "zip" or "save"
 let saidAtEnd = "";
+let focusAtEnd = null; // the control that started the work, which gets the focus back if it was lost
 
 /** Says text through the status line: at the start and the end of work, never while it goes on. */
 function say(text, { quiet = false } = {}) {
@@ -35,9 +36,11 @@ function showWork() {
     const { work } = pageState;
     byId("work").hidden = work === null;
     const working = work !== null;
-    byId("download-all").disabled = working || byId("download-all").dataset.nothing === "true";
-    byId("save-into-folder").disabled = working;
-    if (!working) return;
+    for (const id of ["download-all", "save-into-folder"]) byId(id).disabled = working || byId(id).dataset.nothing === "true";
+    if (!working) {
+      restoreFocus();
+      return;
+    }
     const progress = byId("progress");
     if (work.total > 0) {
       progress.max = work.total;
@@ -52,11 +55,34 @@ function showWork() {
   });
 }
 
-function take(gather, options) {
+/** Announces a take, whose end the status line then says. */
+function announceTake(adding) {
   // Work already under way was announced: its end is what comes next.
-  if (pageState.work === null || announcing !== "take") say(options?.adding ? "Adding the files…" : "Taking in the files…");
+  if (pageState.work === null || announcing !== "take") say(adding ? "Adding the files…" : "Taking in the files…");
   announcing = "take";
+  // A new pick lists every file, whatever the last one was filtered by.
+  if (!adding) listEveryFile();
+}
+
+function take(gather, options) {
+  announceTake(options?.adding === true);
   takeIn(gather, options);
+}
+
+/**
+ * A control disabled or hidden while its work ran loses the focus to the
+ * page's body: it gets it back, or the summary's heading where it is gone.
+ */
+function restoreFocus() {
+  const control = focusAtEnd;
+  focusAtEnd = null;
+  const focused = document.activeElement;
+  // Browsers differ: some move the focus to the body, others leave it on
+  // the control while it is hidden or disabled.
+  const lost = focused === null || focused === document.body || focused.disabled || focused.getClientRects().length === 0;
+  if (control === null || !lost) return;
+  if (control.isConnected && !control.disabled && control.getClientRects().length > 0) control.focus();
+  else if (!byId("summary").hidden) byId("summary-text").focus();
 }
 
 function workEnded() {
@@ -132,12 +158,21 @@ function start() {
       input.value = "";
     });
   }
+  byId("take-left-out").addEventListener("click", () => {
+    focusAtEnd = byId("take-left-out");
+    announceTake(true);
+    takeLeftOut();
+  });
   byId("clear").addEventListener("click", () => {
     announcing = null;
+    listEveryFile();
     clearAll();
     say("Cleared: choose or drop instrument files.");
+    // Clear hides itself: the focus goes to the choice of files.
+    byId("files").focus();
   });
   byId("download-all").addEventListener("click", async () => {
+    focusAtEnd = byId("download-all");
     announcing = "zip";
     say("Writing the zip…", { quiet: true });
     saidAtEnd = "The zip is ready.";
@@ -150,6 +185,7 @@ function start() {
     } catch {
       return;
     }
+    focusAtEnd = byId("save-into-folder");
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
     saidAtEnd = await saveIntoFolder(folder);

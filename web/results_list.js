@@ -4,7 +4,7 @@
 // are drawn: ten thousand files cost under a thousand elements, not forty
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
-import { outputNames, pageState, shownPath, sharedFolderName, takeLeftOut } from "./page_state.js";
+import { outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
 import { element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
@@ -158,9 +158,24 @@ export function drawList() {
     blocks.push({ node, from, to, drawn: false });
   }
   list.replaceChildren(...blocks.map((block) => block.node));
+  if (listed.length === 0 && pageState.entries.length > 0) list.append(element("p", { class: "empty" }, emptyListText()));
   if (blocks.length > 0) drawBlock(blocks[0]);
   for (const block of blocks) blockObserver.observe(block.node);
   drawSummary();
+}
+
+/** What an empty list says: why no file is listed. */
+function emptyListText() {
+  if (failuresOnly && lossesOnly) return "No file both fails and loses something in conversion.";
+  return failuresOnly ? "No file failed." : "No file loses anything in conversion.";
+}
+
+/** Unticks Failures only and Losses only: a new pick or a clear lists every file again. */
+export function listEveryFile() {
+  failuresOnly = false;
+  lossesOnly = false;
+  document.getElementById("failures-only").checked = false;
+  document.getElementById("losses-only").checked = false;
 }
 
 /** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
@@ -226,11 +241,23 @@ export function drawSummary() {
   document.getElementById("summary").hidden = entries.length === 0 && pageState.leftOut.length === 0;
   document.getElementById("summary-text").textContent =
     `${plural(entries.length, "file")}${folder === null ? "" : ` in ${folder}`}: ${counted(converted)} converted, ${counted(failures)} failed (${FORM_NAMES[pageState.form]})`;
-  const downloadAll = document.getElementById("download-all");
-  downloadAll.dataset.nothing = String(converted === 0);
-  downloadAll.disabled = converted === 0 || pageState.work !== null;
-  document.getElementById("download-all-why").hidden = converted > 0 || entries.length === 0;
+  // Download all and Save into a folder wait for a file to write; Download
+  // all says why only while it does, and is described by nothing else.
+  const nothing = converted === 0;
+  for (const id of ["download-all", "save-into-folder"]) {
+    const button = document.getElementById(id);
+    button.dataset.nothing = String(nothing);
+    button.disabled = nothing || pageState.work !== null;
+  }
+  const why = nothing && entries.length > 0;
+  document.getElementById("download-all-why").hidden = !why;
+  if (why) document.getElementById("download-all").setAttribute("aria-describedby", "download-all-why");
+  else document.getElementById("download-all").removeAttribute("aria-describedby");
   document.querySelector(".results-bar").hidden = entries.length === 0;
+  // With one file there is no list to come back from, and nothing to clear
+  // with none.
+  document.getElementById("to-summary").hidden = entries.length < 2;
+  document.getElementById("clear").hidden = entries.length === 0 && pageState.leftOut.length === 0;
   // Offered while there are failures to show, and while it is on.
   document.getElementById("failures-only-choice").hidden = failures === 0 && !failuresOnly;
   document.getElementById("losses-only-choice").hidden = losses === 0 && !lossesOnly;
@@ -268,7 +295,6 @@ export function startSummary() {
     event.preventDefault();
     revealFile(Number(link.dataset.id));
   });
-  document.getElementById("take-left-out").addEventListener("click", takeLeftOut);
   document.getElementById("failures-only").addEventListener("change", (event) => {
     failuresOnly = event.target.checked;
     drawList();

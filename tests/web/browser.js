@@ -38,7 +38,9 @@ export function launchBrowser({ browser = "chromium", downloadPath, args: more =
     // WebDriver BiDi; no connection of the browser's own.
     const prefs = { "network.connectivity-service.enabled": false, "app.update.enabled": false, ...morePrefs };
     if (downloadPath) {
-      Object.assign(prefs, { "browser.download.dir": downloadPath, "browser.download.folderList": 2 });
+      // The downloads panel, which opens at each download, would take the
+      // keyboard's focus away from the page.
+      Object.assign(prefs, { "browser.download.dir": downloadPath, "browser.download.folderList": 2, "browser.download.alwaysOpenPanel": false });
     }
     return puppeteer.launch({ browser: "firefox", executablePath, headless: true, extraPrefsFirefox: prefs });
   }

@@ -32,11 +32,6 @@ import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
 const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
-
-/** An outcome's message as the page quotes it: without "ERROR: " and the line end. */
-async function messageWords(outcome) {
-  return (await packageApi()).messages[outcome].replace(/^ERROR: /, "").trimEnd();
-}
 import { clickInView, counted, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
@@ -264,7 +259,8 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   // A refused row is named alike in the outcome line, the view and the table.
   const bad = byName["bad_waveform.ins"];
   assert.equal(bad.outcome, "failed at step 2 (row $01): waveform $90 is above $81");
-  assert.equal(bad.stop, `Stopped at step 2 (row $01): ${await messageWords("waveform")}.`);
+  // The reason is the message's, said once above the view.
+  assert.equal(bad.stop, "Stopped at step 2 (row $01).");
   assert.deepEqual(bad.rows, [["1", "$00", "G#2", "$A0", "$41"]]);
   // The stop mark, labelled, stands in the place after the step written.
   assert.deepEqual([bad.places, bad.stopMark], ["2", "1.5"]);
@@ -274,7 +270,7 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
   assert.equal(byName["too_long.ins"].rows.length, 251);
   assert.deepEqual(byName["too_long.ins"].rows[250], ["251", "$FA", "E-1", "$90", ""]);
-  assert.equal(byName["too_long.ins"].stop, `All 256 bytes were written, then refused: ${await messageWords("length")}.`);
+  assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused.");
   assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
 });
 
@@ -594,6 +590,53 @@ test("a drop anywhere on the page is taken, and the page stays", async () => {
   assert.equal(page.url(), pageUrl);
 });
 
+test("Clear and a new pick list every file again; a filter that keeps none says so; controls show only where they can act", async () => {
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.kelpwyn.ready);
+  assert.equal(await page.$eval("#clear", (b) => b.hidden), true, "nothing to clear");
+  // Every box's name is its words, with no space before them.
+  assert.deepEqual(
+    await page.$$eval("label", (labels) => labels.filter((l) => l.querySelector("input")).filter((l) => /^\s/.test(l.textContent)).map((l) => l.textContent)),
+    [],
+  );
+  await pick([sourcePath("examples/lead.ins")], 1);
+  assert.deepEqual(await page.$eval("#to-summary", (a) => a.hidden), true, "one file: no list to come back from");
+  await openWithFiles();
+  assert.deepEqual(await page.$$eval("#clear, #to-summary", (all) => all.map((e) => e.hidden)), [false, false]);
+  // Failing and losing at once: none of these files does.
+  await page.click("#failures-only");
+  await page.click("#losses-only");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  assert.equal(await page.$eval("#rows p.empty", (p) => p.textContent), "No file both fails and loses something in conversion.");
+  await page.click("#losses-only");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length > 0);
+  // Clear, then a pick with no failure: every file is listed, and the box is unticked.
+  await page.click("#clear");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "files", "the focus goes to the choice of files");
+  await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 2);
+  assert.deepEqual(await page.$$eval("#failures-only, #losses-only", (boxes) => boxes.map((b) => b.checked)), [false, false]);
+  assert.equal((await shown()).length, 2);
+  // A new pick over a filtered list lists every file too.
+  await openWithFiles();
+  await page.click("#failures-only");
+  await pick([sourcePath("examples/lead.ins"), sourcePath("examples/harsh_noise.ins")], 2);
+  assert.equal(await page.$eval("#failures-only", (b) => b.checked), false);
+  assert.equal((await shown()).length, 2);
+});
+
+test("Download all, pressed with Enter, keeps the focus once the zip is ready", async () => {
+  await openWithFiles();
+  await page.waitForFunction(() => !document.getElementById("download-all").disabled);
+  await page.focus("#download-all");
+  await page.keyboard.press("Enter");
+  await page
+    .waitForFunction(() => document.getElementById("status").textContent === "The zip is ready.", { timeout: 10000 })
+    .catch(async () => assert.fail(await page.evaluate(() => `status: ${document.getElementById("status").textContent}; focus: ${document.activeElement?.id}`)));
+  await page.waitForFunction(() => !document.getElementById("download-all").disabled);
+  await page.waitForFunction(() => document.activeElement?.id === "download-all");
+});
+
 test("Add files adds to those shown, and Clear empties the page", async () => {
   await openWithFiles([sourcePath("examples/lead.ins")]);
   await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
@@ -850,10 +893,17 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   await clickInView(await numbered.$("summary"));
   await page.waitForFunction((view) => view.querySelector("a[download]") !== null, {}, numbered);
   assert.equal(await numbered.$eval("a[download]", (a) => a.getAttribute("download")), "Lead-2.s");
-  // The others, converted too when asked for.
-  await page.click("#take-left-out");
+  // The others, converted too when asked for, from the keyboard: the
+  // button goes with its paragraph, and the focus to the summary, which the
+  // status line says too.
+  await page.focus("#take-left-out");
+  await page.keyboard.press("Enter");
   await settled(folderPaths.length + 3);
   assert.equal(await page.$eval("#left-out", (p) => p.hidden), true);
+  await page.waitForFunction(() => document.activeElement?.id === "summary-text");
+  const said = await page.$eval("#summary-text", (h) => h.textContent);
+  assert.match(said, new RegExp(`^${folderPaths.length + 3} files in instruments: `));
+  await page.waitForFunction((text) => document.getElementById("status").textContent === text, {}, said);
   assert.deepEqual((await shown()).map((r) => r.name).filter((name) => !folderPaths.includes(name)).sort(), Object.keys(FOLDER_OTHERS).sort());
 });
 

@@ -257,6 +257,8 @@ test("the keyboard's journey: a failed file's link lands on its summary, ringed;
   await page.waitForFunction(() => document.getElementById("summary-text").textContent.includes(": 1 converted"));
   await settledOn(page, 1);
   assert.deepEqual(await page.$eval("#download-all", (b) => [b.disabled, document.getElementById("download-all-why").hidden]), [false, true]);
+  // Enabled, it is described by nothing: the hidden "No file converted" is not its description.
+  assert.equal(await page.$eval("#download-all", (b) => b.getAttribute("aria-describedby")), null);
 });
 
 /** Chromium's accessibility tree, flattened: { role, name, ... } for each node. */
