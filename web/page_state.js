@@ -10,7 +10,9 @@ import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
  *           updated } (bytes null for a file that could not be read;
- *           modified and size are the file's own, updated is when the page
+ *           modified and size are the file's own (null for a picked file,
+ *           whose browser is slow to say them), readAt when the page read
+ *           it, updated is when the page
  *           last wrote its output)
  * results   id -> convert()'s result in the chosen form
  * leftOut   files of a folder that are not instruments: { path, hidden, open }
@@ -278,10 +280,12 @@ async function readAndConvert(items, stillWanted, progress) {
     if (!stillWanted()) return null;
     await nextTask();
     startChunk(c + CHUNKS_AHEAD);
+    const readAt = Date.now();
     const chunk = read.map((outcome, i) => ({
       id: nextEntryId++,
       path: items[c * READ_CHUNK + i].path,
       ...(outcome.status === "fulfilled" ? outcome.value : { bytes: null, modified: null, size: null }),
+      readAt,
       updated: null,
     }));
     if (!(await inSlices(chunk, convertEntry, stillWanted))) return null;
@@ -427,12 +431,12 @@ export async function chooseOutput(form, syntax) {
 export function updateEntry(path, read) {
   let entry = pageState.entries.find((candidate) => candidate.path === path);
   if (entry === undefined) {
-    entry = { id: nextEntryId++, path, ...read, updated: null };
+    entry = { id: nextEntryId++, path, ...read, readAt: Date.now(), updated: null };
     pageState.entries = [...pageState.entries, entry].sort((a, b) => pathOrder(a.path, b.path));
     convertEntry(entry);
     stateChanged("entries");
   } else {
-    Object.assign(entry, read);
+    Object.assign(entry, read, { readAt: Date.now() });
     convertEntry(entry);
     stateChanged("entry", entry.id);
   }

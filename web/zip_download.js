@@ -1,22 +1,26 @@
 // Download all: one zip of every converted file, each member at its path
 // inside the picked folder, named as its own download is. The zip is
 // written a few members at a time, so that the page keeps answering while
-// ten thousand go in, and its bytes are the same each time.
+// ten thousand go in, and its bytes are the same each time for one take.
 import { inSlices, nextTask, outputNames, pageState, setWork, sharedFolderName } from "./page_state.js";
 import { zipName } from "./output_names.js";
 
-// A member's time: a fixed one, so that the same files give the same bytes
-// (the format keeps local time, so it is given in local time).
-const ZIP_TIME = new Date(1980, 0, 1);
+// The earliest time that the format can hold (it keeps local time).
+const EARLIEST = new Date(1980, 0, 1).getTime();
+
+/** A member's time: its file's own where the page knows it, else when the page read it; the same each time for the same take. */
+function memberTime(entry) {
+  return new Date(Math.max(entry.modified ?? entry.readAt, EARLIEST));
+}
 
 /**
  * One member, stored as it is: an effect's file is a few hundred bytes at
  * most, which deflating barely shrinks, and deflating ten thousand of them
  * costs seconds and a great deal of memory.
  */
-function addMember(zip, name, bytes) {
+function addMember(zip, name, bytes, time) {
   const member = new fflate.ZipPassThrough(name);
-  member.mtime = ZIP_TIME;
+  member.mtime = time;
   zip.add(member);
   member.push(bytes, true);
 }
@@ -38,7 +42,7 @@ async function buildZip() {
   let shown = 0;
   setWork("Zipping", 0, members.length);
   await inSlices(members, (entry) => {
-    addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output);
+    addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output, memberTime(entry));
     if (++done - shown >= 200) {
       setWork("Zipping", done, members.length);
       shown = done;

@@ -684,6 +684,9 @@ test("Download all saves every converted file in one zip, the same bytes each ti
     assert.deepEqual(readdirSync(unpacked).filter((n) => n !== zipName).sort(), [...names].sort());
     for (const [i, [, result]] of expected.entries()) {
       assert.deepEqual(new Uint8Array(readFileSync(join(unpacked, names[i]))), result.output, names[i]);
+      // Dated when the page read the file (a pick says no time of its own), not 1980.
+      const age = Date.now() - statSync(join(unpacked, names[i])).mtimeMs;
+      assert.ok(Math.abs(age) < 2 * 86400000, `${names[i]}: dated ${new Date(Date.now() - age).toISOString()}`);
     }
     rmSync(unpacked, { recursive: true, force: true });
   }
