@@ -201,13 +201,24 @@ function copyButton(text, shownText, file) {
   return [copy, note];
 }
 
-/** The text shown, with a break allowed after each comma, so that a narrow screen wraps a line rather than hiding its end. */
+/**
+ * The text shown, one block a line, with a break allowed after each comma,
+ * so that a narrow screen wraps a line rather than hiding its end, and its
+ * wrapped part hangs under the line's first value.
+ */
 function wrappableText(text) {
   const pre = element("pre");
-  const parts = text.split(",");
-  parts.forEach((part, i) => {
-    pre.append(i < parts.length - 1 ? `${part},` : part);
-    if (i < parts.length - 1) pre.append(document.createElement("wbr"));
+  const lines = text.split("\n");
+  lines.forEach((line, l) => {
+    const block = element("span", { class: "line" });
+    const parts = line.split(",");
+    parts.forEach((part, i) => {
+      block.append(i < parts.length - 1 ? `${part},` : part);
+      if (i < parts.length - 1) block.append(document.createElement("wbr"));
+    });
+    // The line end stays in the text, for a selection and its copy.
+    if (l < lines.length - 1) block.append("\n");
+    pre.append(block);
   });
   return pre;
 }
@@ -234,6 +245,7 @@ export function fileBody(name, file, result, form) {
       const text = new TextDecoder().decode(result.output);
       const label = `${TEXT_LABELS[form]} of ${shownName(name)}`;
       const pre = wrappableText(text);
+      pre.classList.add(form);
       output.append(element("div", { class: "text", role: "group", "aria-label": label, tabindex: "0" }, pre));
       actions.append(...copyButton(text, pre, file));
     }

@@ -753,6 +753,38 @@ test("readable at 360 px without sideways scrolling, in light and dark", async (
   await page.$eval("details.result", (view) => (view.open = true));
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(width <= 360, `the page is ${width} px wide`);
+  // A long effect's lines wrap, each wrapped part hanging right of its line's
+  // directive; its steps table shows every column whole.
+  await page.$$eval("details.result", (views) => {
+    views.find((v) => v.querySelector(".name").textContent === "long_arpeggio.ins").open = true;
+  });
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll("details.result")].some((v) => v.querySelector(".name").textContent === "long_arpeggio.ins" && v.querySelector("pre .line") !== null),
+  );
+  const wrapped = await page.$$eval("details.result", (views) => {
+    const view = views.find((v) => v.querySelector(".name").textContent === "long_arpeggio.ins");
+    const lines = [...view.querySelectorAll("pre .line")];
+    const range = document.createRange();
+    range.setStart(lines[0].firstChild, 8);
+    range.setEnd(lines[0].firstChild, 9);
+    const directive = range.getBoundingClientRect().left;
+    const starts = [];
+    for (const line of lines) {
+      range.selectNodeContents(line);
+      const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+      // The parts below the line's first row: its wrapped parts.
+      starts.push(...rects.filter((rect) => rect.top > rects[0].top + 1).map((rect) => rect.left));
+    }
+    const steps = view.querySelector(".steps-wrap");
+    return { directive, starts, wrappedLines: starts.length, steps: steps.scrollWidth - steps.clientWidth };
+  });
+  assert.ok(wrapped.wrappedLines > 0, "the lines wrap at 360 px");
+  assert.ok(wrapped.starts.every((left) => left > wrapped.directive), JSON.stringify(wrapped));
+  assert.ok(wrapped.steps <= 0, `the steps table is ${wrapped.steps} px too wide`);
+  await page.$$eval("details.result", (views) => {
+    views.find((v) => v.querySelector(".name").textContent === "long_arpeggio.ins").querySelector("pre").scrollIntoView();
+  });
+  await page.screenshot({ path: join(screenshots, "narrow-wrapped.png") });
   await page.screenshot({ path: join(screenshots, "narrow.png") });
   // Only Chromium's driver can switch the colour scheme of a page that is open.
   if (browserName !== "chromium") {
