@@ -148,24 +148,36 @@ async function lookAgain(keeping, report) {
     changed.push([updateEntry(item.path, read), entry === undefined]);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
-  const goneOutputs = gone.map((path) => outputNames().get(known.get(path).id));
   if (gone.length > 0) removeEntries(gone);
   const names = outputNames();
   const made = new Map();
   const when = new Date();
-  for (const [entry, added] of changed) {
+  const changedIds = new Set(changed.map(([entry]) => entry.id));
+  // What the folder must hold: the output of every converted file, at the
+  // name that the page shows. A file that came or went can change another
+  // one's name ("A-2.s" becomes "A.s"): that one moves too.
+  const wanted = new Map();
+  for (const entry of pageState.entries) {
     const result = pageState.results.get(entry.id);
-    const path = names.get(entry.id);
-    if (result.status !== 0) {
-      said.push(`${shownPath(entry)} failed, and its output was left as it was`);
-      continue;
-    }
-    const wrote = await writeOutput(path, result.output, made);
+    if (result.status === 0) wanted.set(names.get(entry.id), { entry, bytes: result.output });
+    else if (changedIds.has(entry.id)) said.push(`${shownPath(entry)} failed, and its output was left as it was`);
+  }
+  // Taken away first, so that on a disk that folds case a new name never
+  // meets an old one that differs only in case.
+  // A file that fails now keeps its last output, at its name.
+  const failedPaths = new Set(pageState.entries.filter((entry) => pageState.results.get(entry.id).status !== 0).map((entry) => names.get(entry.id)));
+  for (const path of [...writtenBytes.keys()]) {
+    if (wanted.has(path) || failedPaths.has(path)) continue;
+    said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone, as the page did not write it"}`);
+  }
+  for (const [path, { entry, bytes }] of wanted) {
+    const added = changed.some(([changedEntry, isNew]) => isNew && changedEntry === entry);
+    if (!changedIds.has(entry.id) && sameBytes(writtenBytes.get(path) ?? null, bytes)) continue;
+    const wrote = await writeOutput(path, bytes, made);
     if (wrote === "same" && !added) continue;
     markUpdated(entry, when);
-    said.push(`${path} ${added ? "added" : "written again"}`);
+    said.push(`${path} ${added ? "added" : changedIds.has(entry.id) ? "written again" : "written under its new name"}`);
   }
-  for (const path of goneOutputs) said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone, as the page did not write it"}`);
   if (said.length > 0) report(`${when.toLocaleTimeString("en-GB")}: ${said.join("; ")}.`);
 }
 

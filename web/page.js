@@ -55,6 +55,18 @@ function showWork() {
   });
 }
 
+// How many of the folder's latest reports stay in view.
+const REPORTS_KEPT = 8;
+
+/** Adds a report of the folder's to those shown, the newest last; a save starts afresh. */
+function reportFolder(text, { fresh = false } = {}) {
+  const report = byId("folder-report");
+  if (fresh) report.replaceChildren();
+  report.append(Object.assign(document.createElement("p"), { textContent: text }));
+  while (report.childElementCount > REPORTS_KEPT) report.firstElementChild.remove();
+  report.hidden = false;
+}
+
 /** Announces a take, whose end the status line then says. */
 function announceTake(adding) {
   // Work already under way was announced: its end is what comes next.
@@ -189,17 +201,12 @@ function start() {
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
     saidAtEnd = await saveIntoFolder(folder);
-    const report = byId("folder-report");
-    report.hidden = false;
-    report.textContent = saidAtEnd;
+    reportFolder(saidAtEnd, { fresh: true });
     say(saidAtEnd, { quiet: true });
     showFolderControls();
   });
   byId("keep-in-step").addEventListener("change", async (event) => {
-    const report = (text) => {
-      byId("folder-report").hidden = false;
-      byId("folder-report").textContent = text;
-    };
+    const report = (text) => reportFolder(text);
     const keep = event.target;
     const folder = pageState.folder;
     if (keep.checked && folder.handle === null) {

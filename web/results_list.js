@@ -218,10 +218,25 @@ function revealFile(id) {
   summary.focus();
 }
 
+// The failed files that the summary lists by name; Failures only lists
+// every one.
+const FAILED_LISTED = 100;
+
+/** The first failed files as links, each with its outcome, and how many more there are. */
 function failedLinks() {
-  return pageState.entries
-    .filter(isFailure)
-    .map((entry) => element("li", {}, element("a", { href: `#file-${entry.id}`, "data-id": String(entry.id) }, nameView(shownPath(entry)))));
+  const failed = pageState.entries.filter(isFailure);
+  const items = failed.slice(0, FAILED_LISTED).map((entry) =>
+    element(
+      "li",
+      {},
+      element("a", { href: `#file-${entry.id}`, "data-id": String(entry.id) }, nameView(shownPath(entry))),
+      `: ${outcomeText(pageState.results.get(entry.id))}`,
+    ),
+  );
+  if (failed.length > FAILED_LISTED) {
+    items.push(element("li", { class: "more" }, `and ${counted(failed.length - FAILED_LISTED)} more: Failures only lists every one.`));
+  }
+  return items;
 }
 
 /**

@@ -536,6 +536,15 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
   await chooseForm("binary");
   await page.waitForFunction(() => document.querySelector("#summary-text").textContent.endsWith("(binary)"));
   assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (binary)`);
+  // The summary lists the first hundred failures, each with its outcome, and says how many more.
+  await page.click("#failed-list > summary");
+  await page.waitForFunction(() => document.querySelectorAll("#failed-list li").length > 0);
+  const listed = await page.$$eval("#failed-list li", (items) => items.map((li) => li.textContent));
+  assert.ok(failed > 100, "more failures than the summary lists");
+  assert.equal(listed.length, 101);
+  assert.match(listed[0], /^0\d{3}-.*\.ins: failed/);
+  assert.equal(listed[100], `and ${counted(failed - 100)} more: Failures only lists every one.`);
+  await page.click("#failed-list > summary");
   const counts = await page.evaluate(() => {
     // Inside a closed <details>, all but its summary is out of reach.
     const folded = (node) => {
@@ -1131,7 +1140,48 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("instruments/sfx/sfx2.ins", null);
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("sfx/sfx2.s"), { timeout: 10000 });
     assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s left alone, as the page did not write it/);
+    // Each look's report stays, the newest last: the earlier ones are not lost.
+    const reports = await page.$$eval("#folder-report p", (lines) => lines.map((p) => p.textContent));
+    assert.ok(reports.length >= 3, reports.join(" | "));
+    assert.ok(reports.some((line) => line.includes("sfx/new.s added")), reports.join(" | "));
+    assert.match(reports.at(-1), /sfx\/sfx2\.s left alone/);
     assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
+    // Names that differ only in case: after each change the kept folder
+    // holds exactly the outputs that the page names, never two names that
+    // are equal without case.
+    const pageNames = async () => {
+      await page.$$eval("details.result", (views) => {
+        for (const view of views) if (view.querySelector(".name").textContent.startsWith("case/")) view.open = true;
+      });
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll("details.result")]
+          .filter((view) => view.querySelector(".name").textContent.startsWith("case/"))
+          .every((view) => view.querySelector("a[download]") !== null),
+      );
+      return page.$$eval("details.result", (views) =>
+        views.filter((view) => view.querySelector(".name").textContent.startsWith("case/")).map((view) => `case/${view.querySelector("a[download]").getAttribute("download")}`),
+      );
+    };
+    const inStep = async (count) => {
+      let held = [];
+      for (let waited = 0; waited < 10000; waited += 100) {
+        const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
+        held = Object.keys(await readPrivate("outputs")).filter((name) => name.startsWith("case/"));
+        if (rows === count && held.length === count) break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      const named = await pageNames();
+      assert.deepEqual(held.sort(), [...named].sort(), "the folder holds what the page names");
+      assert.equal(new Set(held.map((name) => name.toLowerCase())).size, held.length, `no two names equal without case: ${held}`);
+      return named;
+    };
+    await writePrivate("instruments/case/A.ins", folderBytes("lead.ins"));
+    await writePrivate("instruments/case/a.ins", folderBytes("con.ins"));
+    assert.equal((await inStep(2)).length, 2);
+    await writePrivate("instruments/case/a.ins", null);
+    assert.deepEqual(await inStep(1), ["case/A.s"]);
+    await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
+    await inStep(2);
     await page.click("#keep-in-step");
   } finally {
     server.stop();
