@@ -26,6 +26,8 @@ function currentForm() {
   return document.querySelector('input[name="form"]:checked').value;
 }
 
+const PAGE_TITLE = document.title;
+
 /** Shows how far the work has gone, at most once a frame. */
 let workDrawn = false;
 function showWork() {
@@ -35,6 +37,8 @@ function showWork() {
     workDrawn = false;
     const { work } = pageState;
     byId("work").hidden = work === null;
+    // The tab's title says how far the work has got, for a tab out of view.
+    document.title = work === null || work.total === 0 ? PAGE_TITLE : `${counted(work.done)} of ${counted(work.total)} · ${PAGE_TITLE}`;
     const working = work !== null;
     for (const id of ["download-all", "save-into-folder"]) byId(id).disabled = working || byId(id).dataset.nothing === "true";
     if (!working) {

@@ -517,15 +517,33 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
   await page.evaluate(() => {
     window.said = [];
     window.progressShown = new Set();
+    window.progressInView = true;
+    window.titles = new Set();
     const status = document.getElementById("status");
     new MutationObserver(() => window.said.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
     const work = document.getElementById("work");
     new MutationObserver(() => {
-      if (!work.hidden) window.progressShown.add(document.getElementById("work-text").textContent);
+      if (work.hidden) return;
+      window.progressShown.add(document.getElementById("work-text").textContent);
+      // In view, and in the tab's title.
+      const box = work.getBoundingClientRect();
+      window.progressInView &&= box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+      window.titles.add(document.title);
     }).observe(work, { attributes: true, childList: true, characterData: true, subtree: true });
   });
+  // Read on a phone's screen, where the controls fill the view.
+  await page.setViewport({ width: 360, height: 780 });
   await pick(chosen, 1000);
-  const { said, progressShown } = await page.evaluate(() => ({ said: window.said, progressShown: [...window.progressShown] }));
+  await page.setViewport({ width: 1000, height: 900 });
+  const { said, progressShown, progressInView, titles } = await page.evaluate(() => ({
+    said: window.said,
+    progressShown: [...window.progressShown],
+    progressInView: window.progressInView,
+    titles: [...window.titles],
+  }));
+  assert.ok(progressInView, "the progress stays in view while the files are read");
+  assert.ok(titles.some((title) => /^[\d,]+ of 1,000 · kelpwyn/.test(title)), titles.join(" | "));
+  assert.equal(await page.title(), "kelpwyn: Brindlewick instruments to Sparrowglint effects", "the title again once done");
   assert.equal(said.length, 2, `the start and the end only: ${said.join(" | ")}`);
   assert.equal(said[0], "Taking in the files…");
   assert.match(said[1], /^1,000 files: /);
@@ -1121,8 +1139,9 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     delete expected["sfx/sfx10.s"];
     let outputs;
     for (let waited = 0; waited < 10000; waited += 100) {
-      // A folder may go while it is listed, too: then look again.
-      outputs = await readPrivate("outputs").catch((error) => (error.message.includes("NotFoundError") ? {} : Promise.reject(error)));
+      // A folder may go while it is listed, and a file being written is not
+      // readable for a moment: then look again.
+      outputs = await readPrivate("outputs").catch((error) => (/NotFoundError|NotReadableError/.test(error.message) ? {} : Promise.reject(error)));
       if (Object.keys(outputs).length === Object.keys(expected).length && outputs["lead.s"].length === expected["lead.s"].length && outputs["boss/lead.s"]) break;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
@@ -1166,8 +1185,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       let held = [];
       for (let waited = 0; waited < 10000; waited += 100) {
         const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
-        held = Object.keys(await readPrivate("outputs")).filter((name) => name.startsWith("case/"));
-        if (rows === count && held.length === count) break;
+        // A file being written or taken away while it is read: look again.
+        const outputs = await readPrivate("outputs").catch(() => null);
+        if (outputs !== null) {
+          held = Object.keys(outputs).filter((name) => name.startsWith("case/"));
+          if (rows === count && held.length === count) break;
+        }
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
       const named = await pageNames();
