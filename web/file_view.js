@@ -178,6 +178,17 @@ async function copyText(text, shownText) {
   return copied ? "copied" : "selected";
 }
 
+/** Puts text that the page does not show on the clipboard, as copyText does: "copied" or "selected". */
+export async function copyUnshown(text) {
+  const held = element("pre", { class: "visually-hidden" }, text);
+  document.body.append(held);
+  try {
+    return await copyText(text, held);
+  } finally {
+    held.remove();
+  }
+}
+
 // How long the word beside Copy stays, in milliseconds.
 const COPY_NOTE_MS = 4000;
 

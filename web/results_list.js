@@ -5,7 +5,7 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
-import { element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
+import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
 const ROWS_PER_BLOCK = 100;
@@ -18,10 +18,13 @@ let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
 let failuresOnly = false;
 let lossesOnly = false;
+let nameQuery = ""; // what a listed file's name must hold, without case; "" for any
 const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
 const isLoss = (entry) => losesSomething(pageState.results.get(entry.id));
 /** Whether the list shows the entry: each ticked filter narrows it. */
-const isListed = (entry) => (!failuresOnly || isFailure(entry)) && (!lossesOnly || isLoss(entry));
+const isListed = (entry) =>
+  (!failuresOnly || isFailure(entry)) && (!lossesOnly || isLoss(entry)) && (nameQuery === "" || shownPath(entry).toLowerCase().includes(nameQuery));
+const filtered = () => failuresOnly || lossesOnly || nameQuery !== "";
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
 const openIds = new Set(); // files opened, drawn open again when their block comes back
@@ -149,7 +152,7 @@ export function drawList() {
     shown.add(entry.id);
   }
   for (const id of openIds) if (!shown.has(id)) openIds.delete(id);
-  listed = failuresOnly || lossesOnly ? pageState.entries.filter(isListed) : pageState.entries;
+  listed = filtered() ? pageState.entries.filter(isListed) : pageState.entries;
   blocks = [];
   for (let from = 0; from < listed.length; from += ROWS_PER_BLOCK) {
     const node = element("div", { class: "block", "data-block": String(blocks.length) });
@@ -166,21 +169,24 @@ export function drawList() {
 
 /** What an empty list says: why no file is listed. */
 function emptyListText() {
+  if (nameQuery !== "") return `No file listed here has a name that holds “${document.getElementById("name-filter").value}”.`;
   if (failuresOnly && lossesOnly) return "No file both fails and loses something in conversion.";
   return failuresOnly ? "No file failed." : "No file loses anything in conversion.";
 }
 
-/** Unticks Failures only and Losses only: a new pick or a clear lists every file again. */
+/** Unticks Failures only and Losses only and empties the name filter: a new pick or a clear lists every file again. */
 export function listEveryFile() {
   failuresOnly = false;
   lossesOnly = false;
+  nameQuery = "";
+  document.getElementById("name-filter").value = "";
   document.getElementById("failures-only").checked = false;
   document.getElementById("losses-only").checked = false;
 }
 
 /** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
 function listStands() {
-  if (!failuresOnly && !lossesOnly) return true;
+  if (!filtered()) return true;
   let i = 0;
   for (const entry of pageState.entries) {
     if (isListed(entry) && listed[i++] !== entry) return false;
@@ -239,6 +245,23 @@ function failedLinks() {
   return items;
 }
 
+/** Every failure as text, one line a file: its path, then its outcome line. */
+export function failuresText() {
+  return pageState.entries
+    .filter(isFailure)
+    .map((entry) => `${shownPath(entry)}: ${outcomeText(pageState.results.get(entry.id))}\n`)
+    .join("");
+}
+
+/** Copy the failures: said through the page's live region and beside the button. */
+async function copyFailures() {
+  const failures = pageState.entries.filter(isFailure).length;
+  const copied = (await copyUnshown(failuresText())) === "copied";
+  const words = copied ? `Copied the failures of ${plural(failures, "file")}` : "Copy failed: the browser refused the clipboard";
+  document.getElementById("copy-failures-note").textContent = copied ? "Copied" : words;
+  document.getElementById("copy-status").textContent = words;
+}
+
 /**
  * "5 files in tree: 3 converted, 2 failed (assembler source)", the failed
  * ones as links (drawn when their list is opened) and what was left out.
@@ -276,6 +299,9 @@ export function drawSummary() {
   // Offered while there are failures to show, and while it is on.
   document.getElementById("failures-only-choice").hidden = failures === 0 && !failuresOnly;
   document.getElementById("losses-only-choice").hidden = losses === 0 && !lossesOnly;
+  // Finding a file by its name is offered once the list is longer than a screen.
+  const longList = entries.length * (rowHeight > 0 ? rowHeight : 40) > window.innerHeight;
+  document.getElementById("name-filter-choice").hidden = !longList && nameQuery === "";
   const lossNote = document.getElementById("losses");
   lossNote.hidden = losses === 0;
   lossNote.textContent =
@@ -284,6 +310,7 @@ export function drawSummary() {
       : `${plural(losses, "file holds", "files hold")} what ${losses === 1 ? "its" : "their"} effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists ${losses === 1 ? "it" : "them"}.`;
   const list = document.getElementById("failed-list");
   list.hidden = failures === 0;
+  document.getElementById("copy-failures-choice").hidden = failures === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
   const note = document.getElementById("take-note");
   note.hidden = pageState.note === null;
@@ -312,6 +339,11 @@ export function startSummary() {
   });
   document.getElementById("failures-only").addEventListener("change", (event) => {
     failuresOnly = event.target.checked;
+    drawList();
+  });
+  document.getElementById("copy-failures").addEventListener("click", copyFailures);
+  document.getElementById("name-filter").addEventListener("input", (event) => {
+    nameQuery = event.target.value.trim().toLowerCase();
     drawList();
   });
   document.getElementById("losses-only").addEventListener("change", (event) => {

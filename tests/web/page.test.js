@@ -652,6 +652,45 @@ test("Clear and a new pick list every file again; a filter that keeps none says 
   assert.equal((await shown()).length, 2);
 });
 
+test("Copy the failures, from the keyboard, puts every failed file on the clipboard: a line each, its path and its outcome", async () => {
+  await openWithFiles();
+  // The clipboard as the page sees it, so that what it is handed can be read back in either browser.
+  await page.evaluate(() => {
+    window.copied = null;
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: async (text) => void (window.copied = text) } });
+  });
+  await page.focus("#copy-failures");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.copied !== null);
+  const failed = (await shown()).filter((row) => row.outcome.startsWith("failed"));
+  assert.ok(failed.length > 1);
+  assert.equal(await page.evaluate(() => window.copied), failed.map((row) => `${row.name}: ${row.outcome}\n`).join(""));
+  assert.equal(await page.$eval("#copy-status", (p) => p.textContent), `Copied the failures of ${failed.length} files`);
+  await pick([sourcePath("examples/lead.ins")], 1);
+  assert.equal(await page.$eval("#copy-failures-choice", (p) => p.hidden), true, "nothing to copy without a failure");
+});
+
+test("a list longer than the screen offers a filter by name, from the keyboard", async () => {
+  await page.setViewport({ width: 360, height: 500 });
+  try {
+    await openWithFiles();
+    assert.equal(await page.$eval("#name-filter-choice", (label) => label.hidden), false);
+    await page.focus("#name-filter");
+    await page.keyboard.type("BAD_");
+    await page.waitForFunction(() => document.querySelectorAll("details.result").length === 2);
+    assert.deepEqual((await shown()).map((row) => row.name).sort(), ["bad_note.ins", "bad_waveform.ins"]);
+    await page.keyboard.type("x");
+    await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+    assert.equal(await page.$eval("#rows p.empty", (p) => p.textContent), "No file listed here has a name that holds “BAD_x”.");
+    // A new pick lists every file, and the box is empty again.
+    await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 2);
+    assert.equal(await page.$eval("#name-filter", (input) => input.value), "");
+    assert.equal((await shown()).length, 2);
+  } finally {
+    await page.setViewport({ width: 1000, height: 900 });
+  }
+});
+
 test("Download all, pressed with Enter, keeps the focus once the zip is ready", async () => {
   await openWithFiles();
   await page.waitForFunction(() => !document.getElementById("download-all").disabled);
