@@ -85,6 +85,16 @@ else
   show
 fi
 
+printf 'case a misspelt message\nargs\nstatus 1\nstdout message no-such\n' >"$work/no-message.txt"
+bash "$runner" --cases "$work/no-message.txt" "$tree/kelpwyn" >"$work/out" 2>&1
+ran=$?
+if [ "$ran" -eq 2 ] && reported "no-message.txt line 4: no message named no-such"; then
+  pass "a table that names a message the converter lacks is the table's error"
+else
+  fail "a table that names a message the converter lacks is the table's error (status $ran)"
+  show
+fi
+
 started=$SECONDS
 CI='' runs hang --timeout 1
 if [ "$ran" -eq 1 ] && failed_with converts "hung: still running after 1 s" &&

@@ -252,6 +252,8 @@ test("the keyboard's journey: a failed file's link lands on its summary, ringed;
   assert.equal(download.disabled, true);
   assert.ok(download.opacity < 1 && download.cursor === "not-allowed", JSON.stringify(download));
   assert.equal(download.why, "No file converted");
+  // Save into a folder, where the browser has it, waits for a file to write too.
+  assert.deepEqual(await page.$eval("#save-into-folder", (b) => [b.hidden, b.hidden || b.disabled]), [browserName !== "chromium", true]);
   // A file that converts: the summary says "1 file" before and after.
   await (await page.$("#files")).uploadFile(LEAD);
   await page.waitForFunction(() => document.getElementById("summary-text").textContent.includes(": 1 converted"));
