@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace {
 
 // The table itself is the list of names: what is tested here is that every
@@ -44,15 +46,7 @@ TEST(AssemblerSyntaxTest, NamesAreMatchedExactly) {
 }
 
 TEST(AssemblerSyntaxTest, NamesAreListedInTheTablesOrder) {
-    const std::string expected = "dasm, acme, ca65, 64tass, xa or kickass";
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    write_syntax_names(stream);
-    std::rewind(stream);
-    char written[512] = {};
-    const size_t size = std::fread(written, 1, sizeof written - 1, stream);
-    std::fclose(stream);
-    EXPECT_EQ(std::string(written, size), expected);
+    EXPECT_EQ(written_by(write_syntax_names), "dasm, acme, ca65, 64tass, xa or kickass");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace {
 
 TEST(MessagesTest, EachOutcomeHasItsNameAndWords) {
@@ -36,14 +38,7 @@ TEST(MessagesTest, EachOutcomeHasItsNameAndWords) {
 }
 
 TEST(MessagesTest, UnknownSyntaxNamesEveryAssembler) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    write_unknown_syntax_message(stream);
-    std::rewind(stream);
-    char written[512] = {};
-    const size_t size = std::fread(written, 1, sizeof written - 1, stream);
-    std::fclose(stream);
-    EXPECT_EQ(std::string(written, size),
+    EXPECT_EQ(written_by(write_unknown_syntax_message),
               "ERROR: --syntax=NAME takes dasm, acme, ca65, 64tass, xa or kickass\n");
 }
 

@@ -92,6 +92,14 @@ Encoded encode(const Instrument& instrument) {
     return encoded;
 }
 
+Bytes written_by(void (*write)(std::FILE*)) {
+    std::FILE* stream = std::tmpfile();
+    write(stream);
+    Bytes out = contents(stream);
+    std::fclose(stream);
+    return out;
+}
+
 Bytes render(OutputForm form, const Bytes& values, ByteDirective directive) {
     std::FILE* stream = std::tmpfile();
     OutputWriter writer = make_output_writer(stream, {form, directive});

@@ -2,6 +2,7 @@
 #ifndef KELPWYN_TESTS_TEST_FILES_H
 #define KELPWYN_TESTS_TEST_FILES_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Encoded {
     Bytes bytes;  // the binary form of everything emitted
 };
 Encoded encode(const Instrument& instrument);
+
+// What write puts into a stream, as text.
+Bytes written_by(void (*write)(std::FILE*));
 
 // Renders the values through emit_byte in the given form.
 Bytes render(OutputForm form, const Bytes& values, ByteDirective directive = ByteDirective::DcB);

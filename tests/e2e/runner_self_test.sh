@@ -74,26 +74,25 @@ outside|an absolute path|appeared, outside the case's folder
 EOF
 check "what appeared outside is taken away" test ! -e "$outside"
 
-printf 'case a misspelt file\nfile lead.ins example no-such.ins\nargs lead.ins out\nstatus 0\n' \
-  >"$work/misspelt.txt"
-bash "$runner" --cases "$work/misspelt.txt" "$tree/kelpwyn" >"$work/out" 2>&1
-ran=$?
-if [ "$ran" -eq 2 ] && reported "misspelt.txt line 2: no such file: examples/no-such.ins"; then
-  pass "a table that names a missing file is the table's error"
-else
-  fail "a table that names a missing file is the table's error (status $ran)"
-  show
-fi
-
-printf 'case a misspelt message\nargs\nstatus 1\nstdout message no-such\n' >"$work/no-message.txt"
-bash "$runner" --cases "$work/no-message.txt" "$tree/kelpwyn" >"$work/out" 2>&1
-ran=$?
-if [ "$ran" -eq 2 ] && reported "no-message.txt line 4: no message named no-such"; then
-  pass "a table that names a message the converter lacks is the table's error"
-else
-  fail "a table that names a message the converter lacks is the table's error (status $ran)"
-  show
-fi
+# table_error NAME TABLE SAYS: the runner over the table TABLE (its lines
+# as printf takes them) stops with status 2, saying SAYS.
+table_error() {
+  printf '%b' "$2" >"$work/table.txt"
+  bash "$runner" --cases "$work/table.txt" "$tree/kelpwyn" >"$work/out" 2>&1
+  ran=$?
+  if [ "$ran" -eq 2 ] && reported "$3"; then
+    pass "$1"
+  else
+    fail "$1 (status $ran)"
+    show
+  fi
+}
+table_error "a table that names a missing file is the table's error" \
+  'case a misspelt file\nfile lead.ins example no-such.ins\nargs lead.ins out\nstatus 0\n' \
+  "table.txt line 2: no such file: examples/no-such.ins"
+table_error "a table that names a message the converter lacks is the table's error" \
+  'case a misspelt message\nargs\nstatus 1\nstdout message no-such\n' \
+  "table.txt line 4: no message named no-such"
 
 started=$SECONDS
 CI='' runs hang --timeout 1
