@@ -63,7 +63,7 @@ const andList = (items) => (items.length < 2 ? items.join("") : `${items.slice(0
  */
 export function lossText(result) {
   const lost = result.leftOut;
-  if (lost === null || lost === undefined) return null;
+  if (lost === null) return null;
   const parts = [];
   if (lost.pulseRows > 0) parts.push(`pulse modulation (${howMany(lost.pulseRows, "row")})`);
   if (lost.filterRows > 0) parts.push(`filter (${howMany(lost.filterRows, "row")})`);
@@ -77,12 +77,7 @@ export function lossText(result) {
 
 /** Whether the effect leaves out anything of the instrument. */
 export function losesSomething(result) {
-  const lost = result.leftOut;
-  return (
-    lost !== null &&
-    lost !== undefined &&
-    (lost.pulseRows > 0 || lost.filterRows > 0 || lost.endRow !== null || lost.rowsAfterEnd > 0 || lost.parameters.length > 0)
-  );
+  return lossText(result) !== null;
 }
 
 /** The mark before an outcome, which tells a failure from a conversion without its colour. */
