@@ -157,6 +157,12 @@ function start() {
     }
   });
   startSummary();
+  // The bar over the list wraps on a narrow screen: what scrolls into view
+  // under it is kept clear of its height, whatever that is.
+  const bar = document.querySelector(".results-bar");
+  new ResizeObserver(() => {
+    document.documentElement.style.setProperty("--bar-height", `${bar.getBoundingClientRect().height}px`);
+  }).observe(bar);
   const inputs = [
     ["files", (input) => pickedFiles(input.files), false],
     ["more-files", (input) => pickedFiles(input.files), true],

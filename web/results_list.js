@@ -110,6 +110,18 @@ function drawBlock(block) {
   }
 }
 
+/**
+ * After the window's width changes, rows wrap anew: the row height is
+ * measured again on a drawn block with no file open, and every block out
+ * of sight takes the height that its rows have now.
+ */
+function fitBlocks() {
+  const measured = blocks.find((block) => block.drawn && !listed.slice(block.from, block.to).some((entry) => openIds.has(entry.id)));
+  if (measured === undefined) return;
+  rowHeight = measured.node.getBoundingClientRect().height / (measured.to - measured.from);
+  for (const block of blocks) if (!block.drawn) block.node.style.height = `${rowHeight * (block.to - block.from)}px`;
+}
+
 /** Takes a block's rows out, keeping its height; not while the focus is inside it, unless it is going anyway. */
 function undrawBlock(block, going = false) {
   if (!block.drawn || (!going && block.node.contains(document.activeElement))) return;
@@ -349,6 +361,21 @@ export function startSummary() {
   document.getElementById("losses-only").addEventListener("change", (event) => {
     lossesOnly = event.target.checked;
     drawList();
+  });
+  let width = window.innerWidth;
+  window.addEventListener("resize", () => {
+    if (window.innerWidth === width) return;
+    width = window.innerWidth;
+    requestAnimationFrame(fitBlocks);
+  });
+  // A row that the focus comes to under the bar over the list is brought
+  // out from under it: Firefox scrolls no element into view that shows at
+  // all, whatever the scroll padding says.
+  document.getElementById("rows").addEventListener("focusin", (event) => {
+    const bar = document.querySelector(".results-bar");
+    const foot = bar.getBoundingClientRect().bottom;
+    const top = event.target.getBoundingClientRect().top;
+    if (!bar.hidden && top < foot) window.scrollBy(0, top - foot - 8);
   });
   // Back to the summary, with the focus: the browser's own jump to the
   // fragment would leave the focus where it was.

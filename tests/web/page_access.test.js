@@ -442,6 +442,59 @@ test("with 1,000 files, Failures only lists the failed ones, and the way back to
   await page.waitForFunction(() => document.querySelectorAll(".block").length === 10);
 });
 
+test("at 360 px the bar over the list, three lines tall, never covers the row that Shift+Tab goes up to", async () => {
+  await page.setViewport({ width: 360, height: 780 });
+  try {
+    await open();
+    await pickFiles(page, thousand[0], 1000);
+    // From a row well down the list, up row by row.
+    const start = await page.evaluateHandle(() => document.querySelectorAll("details.result > summary")[40]);
+    await start.evaluate((summary) => {
+      summary.scrollIntoView({ block: "center" });
+      summary.focus();
+    });
+    for (let step = 0; step < 12; step++) {
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Tab");
+      await page.keyboard.up("Shift");
+      const seen = await page.evaluate(() => {
+        const focused = document.activeElement;
+        const bar = document.querySelector(".results-bar").getBoundingClientRect();
+        return { row: focused.matches("details.result > summary"), top: focused.getBoundingClientRect().top, barBottom: bar.bottom, barHeight: bar.height };
+      });
+      assert.ok(seen.row, `step ${step}: the focus left the rows`);
+      assert.ok(seen.barHeight > 60, `the bar is ${seen.barHeight} px tall: the case needs it wrapped`);
+      assert.ok(seen.top >= seen.barBottom, `step ${step}: the row's top at ${seen.top} px, under the bar's foot at ${seen.barBottom} px`);
+    }
+  } finally {
+    await page.setViewport({ width: 1000, height: 900 });
+  }
+});
+
+test("after the window narrows, the rows out of sight take the height that they have now", async () => {
+  await open();
+  await pickFiles(page, thousand[0], 1000);
+  await page.setViewport({ width: 360, height: 780 });
+  try {
+    await drawn();
+    await drawn();
+    const last = () => page.evaluate(() => {
+      const block = [...document.querySelectorAll(".block")].at(-1);
+      return { drawn: block.childElementCount > 0, height: block.getBoundingClientRect().height };
+    });
+    const before = await last();
+    assert.equal(before.drawn, false, "the last block is out of sight");
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await page.waitForFunction(() => [...document.querySelectorAll(".block")].at(-1).childElementCount > 0);
+    await drawn();
+    const after = await last();
+    const off = Math.abs(before.height - after.height) / after.height;
+    assert.ok(off < 0.05, `the last block was kept at ${before.height} px and is ${after.height} px drawn`);
+  } finally {
+    await page.setViewport({ width: 1000, height: 900 });
+  }
+});
+
 test("the form and the assembler chosen are there again on the next visit", async () => {
   await open();
   await page.select("#syntax", "acme");
