@@ -5,7 +5,7 @@
 // is touched. Kept in step, the instruments' folder is read again every
 // second while the page is open, and what changed, came or went is
 // converted and written again, or its output taken away.
-import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, updateEntry } from "./page_state.js";
+import { counted, handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, stopWanted, updateEntry } from "./page_state.js";
 import { plural } from "./results_list.js";
 
 /** Whether the browser can hand the page a folder to write. */
@@ -83,8 +83,8 @@ async function removeOutput(path) {
 
 /**
  * Writes every converted file into the folder; resolves to what it did, in
- * words: "Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
- * 2 failed and were not written."
+ * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
+ * 2 failed and were not written."), and whether Stop ended it: { said, stopped }.
  */
 export async function saveIntoFolder(folder) {
   target = folder;
@@ -95,17 +95,24 @@ export async function saveIntoFolder(folder) {
   const made = new Map();
   const entries = pageState.entries;
   setWork("Saving", 0, entries.length);
+  let looked = 0;
   for (const [i, entry] of entries.entries()) {
+    // Stopped, what is written stays written.
+    if (stopWanted()) break;
     const result = pageState.results.get(entry.id);
     if (result.status !== 0) failed++;
     else done[await writeOutput(names.get(entry.id), result.output, made)]++;
+    looked = i + 1;
     if (i % 50 === 49) setWork("Saving", i + 1, entries.length);
   }
+  const stopped = looked < entries.length;
+  const said =
+    `${stopped ? `Stopped after ${counted(looked)} of ${plural(entries.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
+    `${done.new} new, ${done.replaced} replaced, ${done.same} left alone (the same bytes)` +
+    (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +
+    (stopped ? "; the rest were not written." : ".");
   setWork(null);
-  return (
-    `Saved into ${folder.name}: ${done.new} new, ${done.replaced} replaced, ${done.same} left alone (the same bytes)` +
-    (failed === 0 ? "." : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written.`)
-  );
+  return { said, stopped };
 }
 
 /**

@@ -3,8 +3,8 @@
 // all, and saving into a folder kept in step. Every byte and message comes
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
-import { chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
-import { counted, drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
+import { askStop, chooseOutput, clearAll, counted, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
 import { canWriteFolders, keepInStep, saveIntoFolder, targetName } from "./folder_writer.js";
@@ -99,11 +99,19 @@ function restoreFocus() {
   if (control === null || !lost) return;
   if (control.isConnected && !control.disabled && control.getClientRects().length > 0) control.focus();
   else if (!byId("summary").hidden) byId("summary-text").focus();
+  else byId("files").focus();
 }
 
 function workEnded() {
   const ended = announcing;
   announcing = null;
+  // What Stop kept is said aloud, and stays on the line.
+  const stopped = pageState.stopped;
+  pageState.stopped = null;
+  if (stopped !== null) {
+    say(stopped);
+    return;
+  }
   if (ended === "take") {
     say(byId("summary-text").textContent, { quiet: pageState.entries.length > 0 });
     // On a small screen the controls fill the view: what the pick gave is
@@ -185,6 +193,11 @@ function start() {
     announceTake(true);
     takeLeftOut();
   });
+  // Stop: the work under way keeps what it has done, and the status line says what.
+  byId("stop").addEventListener("click", () => {
+    focusAtEnd ??= byId("stop");
+    askStop();
+  });
   byId("clear").addEventListener("click", () => {
     announcing = null;
     listEveryFile();
@@ -210,9 +223,10 @@ function start() {
     focusAtEnd = byId("save-into-folder");
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
-    saidAtEnd = await saveIntoFolder(folder);
-    reportFolder(saidAtEnd, { fresh: true });
-    say(saidAtEnd, { quiet: true });
+    const { said, stopped } = await saveIntoFolder(folder);
+    saidAtEnd = said;
+    reportFolder(said, { fresh: true });
+    say(said, { quiet: !stopped });
     showFolderControls();
   });
   byId("keep-in-step").addEventListener("change", async (event) => {
@@ -234,31 +248,58 @@ function start() {
     }
     keepInStep(keep.checked, report);
   });
-  const output = () => {
-    byId("syntax").disabled = currentForm() !== "assembler";
-    const syntax = byId("syntax").value || pageState.syntax;
-    remember("form", currentForm());
+  const showChoice = (form, syntax) => {
+    for (const radio of document.querySelectorAll('input[name="form"]')) radio.checked = radio.value === form;
+    byId("syntax").value = syntax;
+    byId("syntax").disabled = form !== "assembler";
+    remember("form", form);
     remember("syntax", syntax);
-    chooseOutput(currentForm(), syntax);
+  };
+  const output = async () => {
+    const syntax = byId("syntax").value || pageState.syntax;
+    showChoice(currentForm(), syntax);
+    // Stopped, the files stay in the form they were in: so does the choice.
+    if (!(await chooseOutput(currentForm(), syntax))) showChoice(pageState.form, pageState.syntax);
   };
   for (const control of [...document.querySelectorAll('input[name="form"]'), byId("syntax")]) {
     control.addEventListener("change", output);
   }
-  // A drop anywhere on the page is taken, and never opens the file in
-  // place of the page.
-  const zone = byId("drop-zone");
+  // Files dragged over the page bring up two targets over the whole window:
+  // a drop on Replace takes the place of the files shown, any other adds to
+  // them (to an empty list, a drop is a new pick). A drop never opens the
+  // file in place of the page.
+  const overlay = byId("drop-overlay");
+  const targets = [byId("drop-add"), byId("drop-replace")];
+  const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes("Files");
+  const endDrag = () => {
+    overlay.hidden = true;
+    for (const target of targets) target.classList.remove("over");
+  };
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
-    zone.classList.add("over");
+    if (!carriesFiles(event)) return;
+    const listed = pageState.entries.length > 0 || pageState.work !== null;
+    byId("drop-replace").hidden = !listed;
+    byId("drop-add").querySelector("strong").textContent = listed ? "Add to the list" : "Drop to convert";
+    byId("drop-add-hint").hidden = !listed;
+    overlay.hidden = false;
+    const over = event.target instanceof Element ? event.target.closest(".drop-target") : null;
+    for (const target of targets) target.classList.toggle("over", target === over || (over === null && target.id === "drop-add"));
   });
   document.addEventListener("dragleave", (event) => {
-    if (event.relatedTarget === null) zone.classList.remove("over");
+    // Off the window: nothing is over the page any more.
+    if (event.relatedTarget === null) endDrag();
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && !overlay.hidden) endDrag();
   });
   document.addEventListener("drop", (event) => {
     event.preventDefault();
-    zone.classList.remove("over");
+    const replacing = event.target instanceof Element && event.target.closest("#drop-replace") !== null && !byId("drop-replace").hidden;
+    const adding = !replacing && (pageState.entries.length > 0 || pageState.work !== null);
+    endDrag();
     const dropped = droppedItems(event.dataTransfer);
-    if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting));
+    if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });
   });
   const form = [...document.querySelectorAll('input[name="form"]')].find((radio) => radio.value === remembered("form"));
   if (form !== undefined) form.checked = true;

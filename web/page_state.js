@@ -7,6 +7,9 @@
 import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
 import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
 
+/** Counts as the page writes them: 10,000. */
+export const counted = (n) => new Intl.NumberFormat("en").format(n);
+
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
  *           updated } (bytes null for a file that could not be read;
@@ -22,6 +25,7 @@ import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
  *           again), else null
  * work      { doing, done, total } while work is under way, else null
  * note      what the browser kept from the page when the files were taken, or null
+ * stopped   what the work that Stop ended kept, in words, until the page says it; else null
  */
 export const pageState = {
   entries: [],
@@ -32,6 +36,7 @@ export const pageState = {
   folder: null,
   work: null,
   note: null,
+  stopped: null,
 };
 
 // What one step of work may take before the page lets the browser draw and
@@ -89,8 +94,30 @@ export async function inSlices(items, step, stillWanted = () => true) {
   return true;
 }
 
+// Stop: asked while work runs, and answered by each loop at its next turn.
+// It ends every take under way, a change of form, a zip or a save.
+let stopAsked = false;
+let stopArrived = () => {};
+let stopSignal = new Promise((resolve) => (stopArrived = resolve));
+
+/** Whether Stop was pressed since the work began. */
+export function stopWanted() {
+  return stopAsked;
+}
+
+/** Stop: the work under way ends at its next turn, keeping what it has done. */
+export function askStop() {
+  if (pageState.work === null || stopAsked) return;
+  stopAsked = true;
+  stopArrived();
+}
+
 export function setWork(doing, done, total) {
   pageState.work = doing === null ? null : { doing, done, total };
+  if (doing === null && stopAsked) {
+    stopAsked = false;
+    stopSignal = new Promise((resolve) => (stopArrived = resolve));
+  }
   stateChanged("work");
 }
 
@@ -141,24 +168,24 @@ export function folderInputFiles(fileList) {
 }
 
 /** Walks a folder by its handle: every file inside it, folders inside it too. */
-export async function handleFiles(directory, prefix, found, counted) {
+export async function handleFiles(directory, prefix, found, onFound) {
   for await (const [name, child] of directory.entries()) {
     const path = `${prefix}${name}`;
-    if (child.kind === "directory") await handleFiles(child, `${path}/`, found, counted);
+    if (child.kind === "directory") await handleFiles(child, `${path}/`, found, onFound);
     else {
       found.push(fileItem(path, () => child.getFile(), true, true));
-      counted(found.length);
+      onFound(found.length);
     }
   }
   return found;
 }
 
 /** Walks a dropped folder's entry (webkitGetAsEntry) the same way. */
-async function entryFiles(entry, found, counted) {
+async function entryFiles(entry, found, onFound) {
   if (entry.isFile) {
     const path = entry.fullPath.replace(/^\//, "");
     found.push(fileItem(path, () => new Promise((resolve, reject) => entry.file(resolve, reject)), true));
-    counted(found.length);
+    onFound(found.length);
     return;
   }
   const reader = entry.createReader();
@@ -166,7 +193,7 @@ async function entryFiles(entry, found, counted) {
   for (;;) {
     const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
     if (batch.length === 0) break;
-    for (const child of batch) await entryFiles(child, found, counted);
+    for (const child of batch) await entryFiles(child, found, onFound);
   }
 }
 
@@ -193,7 +220,7 @@ export function droppedItems(dataTransfer) {
  * the browser deems safe. A handle is kept either way, to keep the folder
  * in step.
  */
-export async function droppedFiles(dropped, counted) {
+export async function droppedFiles(dropped, onFound) {
   const found = [];
   let folder = null;
   let note = null;
@@ -203,11 +230,11 @@ export async function droppedFiles(dropped, counted) {
       const start = found.length;
       try {
         if (!entry?.isDirectory) throw new Error("no entry");
-        await entryFiles(entry, found, counted);
+        await entryFiles(entry, found, onFound);
       } catch (error) {
         if (resolved?.kind !== "directory") throw error;
         found.length = start;
-        await handleFiles(resolved, `${resolved.name}/`, found, counted);
+        await handleFiles(resolved, `${resolved.name}/`, found, onFound);
         note =
           "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe: " +
           "files such as con.ins, or with a colon in their names, are not shown. Choose the folder to take every file.";
@@ -276,8 +303,10 @@ async function readAndConvert(items, stillWanted, progress) {
     startChunk(c);
   }
   for (let c = 0; c < chunks; c++) {
-    const read = await reads[c];
+    // Stop does not wait for reads that the browser is slow to give.
+    const read = await Promise.race([reads[c], stopSignal]);
     if (!stillWanted()) return null;
+    if (stopAsked) return entries;
     await nextTask();
     startChunk(c + CHUNKS_AHEAD);
     const readAt = Date.now();
@@ -317,7 +346,11 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
   const stillWanted = () => mine === generation;
   pendingTakes++;
   if (pageState.work === null) setWork("Looking for the files", 0, 0);
-  const gathered = gather((found) => setWork("Looking in the folders", found, 0));
+  const gathered = gather((found) => {
+    // Stop ends the walk through the folders too.
+    if (stopAsked) throw new Error("stopped");
+    setWork("Looking in the folders", found, 0);
+  });
   takes = takes.then(async () => {
     let taken;
     try {
@@ -342,20 +375,35 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
     const before = adding ? pageState.entries.length : 0;
     const total = () => before + converted.length;
     setWork("Reading", before, total());
-    const entries = await readAndConvert(converted, stillWanted, (done) => setWork("Reading", before + done, total()));
+    const entries = await readAndConvert(stopAsked ? [] : converted, stillWanted, (done) => setWork("Reading", before + done, total()));
     if (entries === null) return;
     // The form may have changed while they were read.
     if (!(await convertStale(entries, stillWanted))) return;
+    if (stopAsked) {
+      const notTaken = converted.length - entries.length;
+      // The first take that Stop ended says so; those queued behind it took nothing.
+      pageState.stopped ??=
+        entries.length === 0
+          ? "Stopped before a file was read: the list is as it was."
+          : `Stopped: ${counted(entries.length)} of ${counted(converted.length)} files were read and are listed; the other ${counted(notTaken)} were not taken.`;
+      // Nothing read: a pick that would have replaced the list leaves it.
+      if (entries.length === 0) {
+        if (--pendingTakes === 0 && stillWanted()) setWork(null);
+        return;
+      }
+    }
     if (adding) {
       pageState.entries = [...pageState.entries, ...entries];
-      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...leftOut];
+      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...(stopAsked ? [] : leftOut)];
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
+      if (taken.note) pageState.note = taken.note;
     } else {
       keepResultsOf(entries);
       pageState.entries = entries;
-      pageState.leftOut = leftOut;
-      pageState.folder = taken.folder;
+      // Stopped, the files shown are no longer the whole folder.
+      pageState.leftOut = stopAsked ? [] : leftOut;
+      pageState.folder = stopAsked ? null : taken.folder;
       pageState.note = taken.note ?? null;
     }
     stateChanged("entries");
@@ -400,13 +448,20 @@ export function clearAll() {
 
 let formChanges = 0;
 
-/** Chooses the form and assembler, and converts what is shown again in them. */
+/**
+ * Chooses the form and assembler, and converts what is shown again in them.
+ * Stopped, the files stay in the form they were in, and so does the choice:
+ * resolves to false then, else true.
+ */
 export async function chooseOutput(form, syntax) {
+  const was = { form: pageState.form, syntax: pageState.syntax };
   pageState.form = form;
   pageState.syntax = syntax;
   const mine = ++formChanges;
   const entries = pageState.entries;
   const working = pageState.work !== null;
+  // A change of form while files are taken in is part of the take: Stop ends the take.
+  const before = working ? null : new Map(entries.map((entry) => [entry.id, [pageState.results.get(entry.id), resultForms.get(entry.id)]]));
   if (!working) setWork("Converting", 0, entries.length);
   let done = 0;
   let shown = performance.now();
@@ -420,11 +475,24 @@ export async function chooseOutput(form, syntax) {
         shown = performance.now();
       }
     },
-    () => mine === formChanges,
+    () => mine === formChanges && (working || !stopAsked),
   );
-  if (!finished) return;
+  // Stop pressed before the change was through, in its last slice too.
+  if (before !== null && stopAsked && mine === formChanges) {
+    for (const [id, [result, key]] of before) {
+      pageState.results.set(id, result);
+      resultForms.set(id, key);
+    }
+    Object.assign(pageState, was);
+    pageState.stopped = "Stopped: every file stays in the form it was in.";
+    setWork(null);
+    stateChanged("results");
+    return false;
+  }
+  if (!finished) return true;
   if (!working) setWork(null);
   stateChanged("results");
+  return true;
 }
 
 /** Puts a file read again ({ bytes, modified, size }, kept in step) in place of its entry, or adds it; returns the entry. */

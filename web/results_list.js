@@ -4,14 +4,12 @@
 // are drawn: ten thousand files cost under a thousand elements, not forty
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
-import { outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
+import { counted, outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
 import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
 const ROWS_PER_BLOCK = 100;
 const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
-/** Counts as the page writes them: 10,000. */
-export const counted = (n) => new Intl.NumberFormat("en").format(n);
 export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
@@ -38,6 +36,34 @@ function drawBody(view, entry) {
   view.append(fileBody(shownPath(entry), file, pageState.results.get(entry.id), pageState.form));
 }
 
+let twinsOf = { entries: null, texts: null };
+
+/**
+ * What tells apart rows whose names look the same: the same file added
+ * twice, or names that differ only in how their accents are written (one
+ * character, or a letter and its accent). By id; none for a name of its own.
+ */
+function twinTexts() {
+  if (twinsOf.entries === pageState.entries) return twinsOf.texts;
+  const groups = new Map();
+  for (const entry of pageState.entries) {
+    const key = shownPath(entry).normalize("NFC");
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(entry);
+  }
+  const texts = new Map();
+  for (const group of groups.values()) {
+    if (group.length < 2) continue;
+    group.forEach((entry, i) => {
+      const path = shownPath(entry);
+      const written = path === path.normalize("NFC") ? "" : path === path.normalize("NFD") ? ", accents written apart" : ", accents written otherwise";
+      texts.set(entry.id, `(the same name as another file: ${i + 1} of ${group.length}${written})`);
+    });
+  }
+  twinsOf = { entries: pageState.entries, texts };
+  return texts;
+}
+
 function updateRow(view, entry) {
   const result = pageState.results.get(entry.id);
   view.querySelector(".mark").textContent = outcomeMark(result);
@@ -60,7 +86,7 @@ function newRow() {
     element(
       "summary",
       {},
-      element("h3", {}, element("bdi", { class: "name" })),
+      element("h3", {}, element("bdi", { class: "name" }), element("span", { class: "twin" })),
       " ",
       element("span", { class: "mark", "aria-hidden": "true" }),
       " ",
@@ -76,6 +102,7 @@ function rowView(entry) {
   view.id = `file-${entry.id}`;
   view.querySelector("summary").classList.remove("arrived");
   view.querySelector(".name").textContent = shownName(shownPath(entry));
+  view.querySelector(".twin").textContent = twinTexts().get(entry.id) ?? "";
   view.open = openIds.has(entry.id);
   rowById.set(entry.id, view);
   updateRow(view, entry);

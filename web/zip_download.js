@@ -2,7 +2,7 @@
 // inside the picked folder, named as its own download is. The zip is
 // written a few members at a time, so that the page keeps answering while
 // ten thousand go in, and its bytes are the same each time for one take.
-import { inSlices, nextTask, outputNames, pageState, setWork, sharedFolderName } from "./page_state.js";
+import { inSlices, nextTask, outputNames, pageState, setWork, sharedFolderName, stopWanted } from "./page_state.js";
 import { zipName } from "./output_names.js";
 
 // The earliest time that the format can hold (it keeps local time).
@@ -41,13 +41,23 @@ async function buildZip() {
   let done = 0;
   let shown = 0;
   setWork("Zipping", 0, members.length);
-  await inSlices(members, (entry) => {
-    addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output, memberTime(entry));
-    if (++done - shown >= 200) {
-      setWork("Zipping", done, members.length);
-      shown = done;
-    }
-  });
+  const finished = await inSlices(
+    members,
+    (entry) => {
+      addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output, memberTime(entry));
+      if (++done - shown >= 200) {
+        setWork("Zipping", done, members.length);
+        shown = done;
+      }
+    },
+    () => !stopWanted(),
+  );
+  // Half a zip is no use to anyone: stopped, none is made.
+  if (!finished || stopWanted()) {
+    pageState.stopped = "Stopped: no zip was made.";
+    setWork(null);
+    return null;
+  }
   zip.end();
   await nextTask();
   // One buffer, not the tens of thousands of parts that the writer gave.
@@ -61,9 +71,11 @@ async function buildZip() {
   return { name: zipName(sharedFolderName(), pageState.form, pageState.syntax), bytes: new Blob([bytes], { type: "application/zip" }) };
 }
 
-/** Builds the zip and hands it to the browser as a download. */
+/** Builds the zip and hands it to the browser as a download; false where Stop ended it first. */
 export async function downloadAll() {
-  const { name, bytes } = await buildZip();
+  const zip = await buildZip();
+  if (zip === null) return false;
+  const { name, bytes } = zip;
   const url = URL.createObjectURL(bytes);
   const link = document.createElement("a");
   link.href = url;
@@ -72,4 +84,5 @@ export async function downloadAll() {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
+  return true;
 }

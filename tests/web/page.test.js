@@ -32,7 +32,7 @@ import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
 const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
-import { clickInView, counted, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
+import { clickInView, counted, dragFiles, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -527,7 +527,8 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
       window.progressShown.add(document.getElementById("work-text").textContent);
       // In view, and in the tab's title.
       const box = work.getBoundingClientRect();
-      window.progressInView &&= box.top >= 0 && box.bottom <= window.innerHeight && box.height > 0;
+      // Firefox puts the window's foot a hundred-thousandth of a pixel low.
+      window.progressInView &&= box.top >= 0 && box.bottom <= window.innerHeight + 0.5 && box.height > 0;
       window.titles.add(document.title);
     }).observe(work, { attributes: true, childList: true, characterData: true, subtree: true });
   });
@@ -602,19 +603,70 @@ test("names are shown as they are, isolated, with hidden characters marked, and 
   assert.ok(width <= 360, `at 360 px the page is ${width} px wide`);
 });
 
+test("rows whose names look the same are told apart: a file added twice, accents written two ways", async () => {
+  const lead = sourcePath("examples/lead.ins");
+  const folder = mkdtempSync(join(scratch, "twins-"));
+  const composed = join(folder, "caf\u00e9.ins");
+  const apart = join(folder, "cafe\u0301.ins");
+  copyFileSync(lead, composed);
+  copyFileSync(lead, apart);
+  await openWithFiles([lead, composed, apart]);
+  await pick([lead], 4, "#more-files");
+  const rows = await page.$$eval("details.result > summary", (all) => all.map((summary) => summary.textContent));
+  assert.equal(new Set(rows).size, 4, `rows alike: ${rows.join(" | ")}`);
+  const twins = await page.$$eval("details.result .twin", (all) => all.map((twin) => twin.textContent));
+  assert.deepEqual(twins.filter((text) => text !== "").length, 4);
+  assert.ok(twins.some((text) => text.endsWith("accents written apart)")), twins.join(" | "));
+});
+
 test("a drop anywhere on the page is taken, and the page stays", async () => {
   await openWithFiles([]);
-  const lead = Array.from(readFileSync(sourcePath("examples/lead.ins")));
-  await page.evaluate((bytes) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(bytes)], "dropped.ins"));
-    const target = document.querySelector("footer");
-    target.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true }));
-    target.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, lead);
+  const lead = readFileSync(sourcePath("examples/lead.ins"));
+  await dragFiles(page, "footer", [["dropped.ins", lead]], { drop: false });
+  // With nothing listed there is nothing to replace: one target.
+  assert.deepEqual(await page.$$eval("#drop-overlay, #drop-add, #drop-replace", (all) => all.map((e) => e.checkVisibility())), [true, true, false]);
+  await dragFiles(page, "#drop-overlay", [["dropped.ins", lead]]);
   await page.waitForFunction(() => document.querySelectorAll("details.result").length === 1);
   assert.equal((await shown())[0].name, "dropped.ins");
   assert.equal(page.url(), pageUrl);
+});
+
+test("files dragged over a long list bring up Add and Replace over the whole window: a drop off Replace adds, in place", async () => {
+  await openWithFiles();
+  const count = paths.length;
+  const lead = readFileSync(sourcePath("examples/lead.ins"));
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  const scrolled = await page.evaluate(() => window.scrollY);
+  assert.ok(scrolled > 500, `scrolled to ${scrolled} px`);
+  await dragFiles(page, "details.result:last-of-type", [["added.ins", lead]], { drop: false });
+  const targets = await page.$$eval("#drop-add, #drop-replace", (all) => all.map((e) => e.getBoundingClientRect()).map((r) => r.top >= 0 && r.bottom <= window.innerHeight && r.height > 100));
+  assert.deepEqual(targets, [true, true], "both targets in view");
+  assert.equal(await page.$eval("#drop-add", (e) => e.classList.contains("over")), true, "off both targets, Add is what a drop does");
+  for (const width of [360, 1280]) {
+    await page.setViewport({ width, height: 800 });
+    await page.screenshot({ path: join(screenshots, `drop-overlay-${width}.png`) });
+  }
+  await page.setViewport({ width: 1000, height: 900 });
+  // Escape takes the overlay away; a drop off both targets adds, and the list stays where it was.
+  await page.keyboard.press("Escape");
+  assert.equal(await page.$eval("#drop-overlay", (e) => e.hidden), true);
+  await page.evaluate((y) => window.scrollTo(0, y), scrolled);
+  await dragFiles(page, "#drop-overlay", [["added.ins", lead]]);
+  await settled(count + 1);
+  assert.ok((await shown()).some((row) => row.name === "added.ins"));
+  assert.ok(Math.abs((await page.evaluate(() => window.scrollY)) - scrolled) < 50, "the list stays where it was");
+  assert.equal(await page.$eval("#drop-overlay", (e) => e.hidden), true);
+  // Replace takes the place of every file shown.
+  await dragFiles(page, "#drop-replace strong", [["instead.ins", lead]]);
+  await settled(1);
+  assert.deepEqual((await shown()).map((row) => row.name), ["instead.ins"]);
+  if (browserName === "chromium") {
+    // The system's own drag, let go over Replace.
+    await openWithFiles();
+    await dropPaths([sourcePath("examples/bass_v1.ins")], "#drop-replace");
+    await settled(1);
+    assert.deepEqual((await shown()).map((row) => row.name), ["bass_v1.ins"]);
+  }
 });
 
 test("Clear and a new pick list every file again; a filter that keeps none says so; controls show only where they can act", async () => {
@@ -1033,13 +1085,21 @@ test("a large file in a folder dropped from disk is read only as far as it can m
   assert.deepEqual(await page.evaluate(() => window.readSizes), [sourceCapacity], "one read, of the capacity alone");
 });
 
-/** Drops the paths (folders and files) on the page as the system drops them. */
-async function dropPaths(paths) {
+/**
+ * Drops the paths (folders and files) on the page as the system drops them:
+ * dragged in over the choice of files, then let go over the overlay's
+ * target (#drop-add or #drop-replace), or at the point given.
+ */
+async function dropPaths(paths, onto = "#drop-add") {
   const session = await page.createCDPSession();
   const box = await (await page.$("#drop-zone")).boundingBox();
-  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   const data = { items: [], files: paths, dragOperationsMask: 1 };
-  for (const type of ["dragEnter", "dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...at, data });
+  const centre = ({ x, y, width, height }) => ({ x: x + width / 2, y: y + height / 2 });
+  await session.send("Input.dispatchDragEvent", { type: "dragEnter", ...centre(box), data });
+  await session.send("Input.dispatchDragEvent", { type: "dragOver", ...centre(box), data });
+  await page.waitForFunction(() => !document.getElementById("drop-overlay").hidden);
+  const at = typeof onto === "string" ? centre(await (await page.$(onto)).boundingBox()) : onto;
+  for (const type of ["dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...at, data });
   await session.detach();
 }
 
@@ -1146,6 +1206,39 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       window.showDirectoryPicker = async ({ id }) => folders[id];
     });
     await pick([root], folderPaths.length, "#folder");
+
+    // Stop while saving: the files written stay, the rest are not written,
+    // and the line says which. The second file's write waits for Stop.
+    await page.evaluate(async () => {
+      const early = await (await navigator.storage.getDirectory()).getDirectoryHandle("early", { create: true });
+      const picker = window.showDirectoryPicker;
+      window.showDirectoryPicker = async () => {
+        window.showDirectoryPicker = picker;
+        return early;
+      };
+      const close = FileSystemWritableFileStream.prototype.close;
+      const released = new Promise((resolve) => (window.releaseWrites = resolve));
+      let closes = 0;
+      FileSystemWritableFileStream.prototype.close = async function () {
+        if (++closes === 2) {
+          window.writeHeld = true;
+          await released;
+          FileSystemWritableFileStream.prototype.close = close;
+        }
+        return close.call(this);
+      };
+    });
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => window.writeHeld === true);
+    await page.click("#stop");
+    await page.evaluate(() => window.releaseWrites());
+    await page.waitForFunction(() => document.getElementById("work").hidden);
+    const stoppedSave = await page.$eval("#folder-report", (p) => p.textContent);
+    const savedEarly = stoppedSave.match(/^Stopped after (\d+) of 7 files: saved into early: (\d+) new, 0 replaced, 0 left alone \(the same bytes\)(; 1 file failed and was not written)?; the rest were not written\.$/);
+    assert.ok(savedEarly, stoppedSave);
+    assert.equal(Object.keys(await readPrivate("early")).length, 2);
+    assert.equal(Number(savedEarly[2]), 2);
+    assert.equal(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
     await page.click("#save-into-folder");
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));

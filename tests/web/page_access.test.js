@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { counted, files, pickFiles, settledOn } from "./page_driver.js";
+import { counted, dragFiles, files, pickFiles, settledOn } from "./page_driver.js";
 import { nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
@@ -89,7 +89,8 @@ async function open(p = page, url = pageUrl) {
     window.localStorage.clear();
     return kept;
   });
-  if (remembered > 0) await p.reload();
+  // Opened anew, not reloaded: Firefox gives a reloaded page its radios' old state.
+  if (remembered > 0) await p.goto(url);
   await focusWindow(p);
   await p.evaluate(() => window.kelpwyn.ready);
 }
@@ -156,6 +157,7 @@ test("axe-core finds no violation, best practices included, in every state and b
       await open(p);
       await pickFiles(p, thousand[0], 1000);
     },
+    "files dragged over the 1,000": (p) => dragFiles(p, "main", [["lead.ins", readFileSync(LEAD)]], { drop: false }),
   };
   for (const scheme of ["light", "dark"]) {
     await inScheme(scheme, async (p) => {
@@ -493,6 +495,95 @@ test("after the window narrows, the rows out of sight take the height that they 
   } finally {
     await page.setViewport({ width: 1000, height: 900 });
   }
+});
+
+/** Holds every read of a picked file after the first count until window.releaseReads() is called. */
+function holdReadsAfter(count, p = page) {
+  return p.evaluate((free) => {
+    const stream = Blob.prototype.stream;
+    let started = 0;
+    const released = new Promise((resolve) => (window.releaseReads = resolve));
+    Blob.prototype.stream = function () {
+      const read = stream.call(this);
+      if (++started <= free) return read;
+      return new ReadableStream({
+        async start(controller) {
+          await released;
+          const reader = read.getReader();
+          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
+          controller.close();
+        },
+      });
+    };
+  }, count);
+}
+
+const statusText = () => page.$eval("#status", (line) => ({ text: line.textContent, shown: !line.classList.contains("visually-hidden") }));
+
+test("Stop, from the keyboard, while files are read: those read stay listed, the line says so, and the focus lands on the summary", async () => {
+  await page.setViewport({ width: 360, height: 780 });
+  try {
+    await open();
+    // The first 75 files are read at once, the rest wait until Stop.
+    await holdReadsAfter(75);
+    await (await page.$("#files")).uploadFile(...thousand[0]);
+    await page.waitForFunction(() => document.getElementById("work-text").textContent === "Reading 75 of 1,000 files");
+    // Progress and Stop are in view on a phone while the files are read.
+    // Firefox puts the window's foot a hundred-thousandth of a pixel low.
+    const inView = await page.$$eval("#progress, #stop", (all) => all.map((e) => e.getBoundingClientRect()).every((r) => r.top >= 0 && r.bottom <= 780.5));
+    assert.equal(inView, true);
+    assert.match(await page.title(), /^75 of 1,000 · /);
+    await page.screenshot({ path: join(screenshots, "stop-while-reading-360.png") });
+    await page.focus("#stop");
+    assert.deepEqual(await rings(), ["the focus"]);
+    assert.deepEqual(await violations(), []);
+    await page.keyboard.press("Enter");
+    await settledOn(page, 75);
+    await page.evaluate(() => window.releaseReads());
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 files: /);
+    assert.deepEqual(await statusText(), { text: "Stopped: 75 of 1,000 files were read and are listed; the other 925 were not taken.", shown: true });
+    assert.equal(await page.evaluate(() => document.activeElement.id), "summary-text");
+    assert.equal(await page.$eval("#work", (w) => w.hidden), true);
+  } finally {
+    await page.setViewport({ width: 1000, height: 900 });
+  }
+});
+
+test("Stop while the form changes keeps every file, and the choice, in the form they were in; Stop while zipping makes no zip", async () => {
+  await open();
+  await pickFiles(page, thousand[0], 1000);
+  const firstRow = () => page.$eval("details.result .outcome", (o) => o.textContent);
+  const before = await firstRow();
+  // The change converts a slice, then lets the page answer: Stop comes then.
+  await page.evaluate(() => {
+    document.querySelector('input[name="form"][value="binary"]').click();
+    document.getElementById("stop").click();
+  });
+  await page.waitForFunction(() => document.getElementById("work").hidden && document.getElementById("status").textContent.startsWith("Stopped"));
+  assert.deepEqual(await statusText(), { text: "Stopped: every file stays in the form it was in.", shown: true });
+  assert.equal(await page.$eval('input[name="form"]:checked', (r) => r.value), "assembler");
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(assembler source\)$/);
+  assert.equal(await firstRow(), before);
+  assert.equal(await page.evaluate(() => window.localStorage.getItem("kelpwyn.form")), "assembler");
+  // The zip is begun and stopped at once: no download, and the line says so.
+  await page.evaluate(() => {
+    window.downloads = 0;
+    HTMLAnchorElement.prototype.click = () => window.downloads++;
+    const download = document.getElementById("download-all");
+    download.focus();
+    download.click();
+    document.getElementById("stop").click();
+  });
+  await page.waitForFunction(() => document.getElementById("work").hidden && document.getElementById("status").textContent.startsWith("Stopped"));
+  assert.deepEqual(await statusText(), { text: "Stopped: no zip was made.", shown: true });
+  assert.equal(await page.evaluate(() => window.downloads), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "download-all");
+  // Unstopped, the next change and the next zip run whole.
+  await page.click('input[name="form"][value="binary"]');
+  await page.waitForFunction(() => document.getElementById("summary-text").textContent.endsWith("(binary)"));
+  await page.click("#download-all");
+  await page.waitForFunction(() => window.downloads === 1);
 });
 
 test("the form and the assembler chosen are there again on the next visit", async () => {

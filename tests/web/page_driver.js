@@ -44,3 +44,24 @@ export async function clickInView(handle) {
   );
   await handle.click();
 }
+
+/**
+ * Drags files ([name, bytes] each) over the element that the selector
+ * finds, as the system's drag does in either browser, and drops them there
+ * unless drop is false.
+ */
+export async function dragFiles(page, selector, chosen, { drop = true } = {}) {
+  await page.evaluate(
+    (where, given, dropping) => {
+      const data = new DataTransfer();
+      for (const [name, bytes] of given) data.items.add(new File([new Uint8Array(bytes)], name));
+      const target = document.querySelector(where);
+      for (const type of ["dragenter", "dragover", ...(dropping ? ["drop"] : [])]) {
+        target.dispatchEvent(new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true }));
+      }
+    },
+    selector,
+    chosen.map(([name, bytes]) => [name, Array.from(bytes)]),
+    drop,
+  );
+}
