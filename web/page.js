@@ -193,6 +193,9 @@ function start() {
     announceTake(true);
     takeLeftOut();
   });
+  // The note on a folder that the browser listed only in part offers the
+  // folder's own picker, which lists every file.
+  byId("take-note-folder").addEventListener("click", () => byId("folder").click());
   // Stop: the work under way keeps what it has done, and the status line says what.
   byId("stop").addEventListener("click", () => {
     focusAtEnd ??= byId("stop");

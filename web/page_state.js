@@ -235,9 +235,11 @@ export async function droppedFiles(dropped, onFound) {
         if (resolved?.kind !== "directory") throw error;
         found.length = start;
         await handleFiles(resolved, `${resolved.name}/`, found, onFound);
+        // The browser says neither which names it kept back nor how many.
         note =
-          "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe: " +
-          "files such as con.ins, or with a colon in their names, are not shown. Choose the folder to take every file.";
+          "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe, " +
+          "and does not say how many it kept back: names such as con.ins, names with a colon or another character " +
+          "that Windows refuses, with a hidden character, or ending in a dot or a space. Choose the folder to take every file.";
       }
       if (dropped.length === 1) folder = { name: entry?.name ?? resolved.name, handle: resolved?.kind === "directory" ? resolved : null };
     } else if (file !== null) {

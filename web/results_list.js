@@ -353,7 +353,7 @@ export function drawSummary() {
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
   const note = document.getElementById("take-note");
   note.hidden = pageState.note === null;
-  note.textContent = pageState.note ?? "";
+  document.getElementById("take-note-text").textContent = pageState.note ?? "";
   const leftOut = pageState.leftOut;
   const hidden = leftOut.filter((file) => file.hidden).length;
   document.getElementById("left-out").hidden = leftOut.length === 0;

@@ -1132,6 +1132,15 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
       await settled(paths.length);
       assert.deepEqual((await shown()).map((r) => r.name), paths);
       assert.equal(await page.$eval("#take-note", (p) => !p.hidden), noted);
+      if (!noted) continue;
+      // The note says that the browser kept names back, not how many, and
+      // offers the folder's own picker, which takes every file.
+      assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say how many it kept back/);
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#take-note-folder")]);
+      await chooser.accept([root]);
+      await settled(folderPaths.length);
+      assert.deepEqual((await shown()).map((r) => r.name).sort(), [...folderPaths].sort());
+      assert.equal(await page.$eval("#take-note", (p) => p.hidden), true);
     }
   } finally {
     server.stop();
@@ -1201,8 +1210,29 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("outputs/sfx/sfx2.s", Buffer.from("an old sfx2\n"));
     await writePrivate("outputs/mine.txt", Buffer.from("the game's own notes\n"));
     await page.evaluate(async () => {
+      // The folder of outputs has a name table that folds case, as Windows'
+      // and macOS's disks do: a name finds the entry that equals it without
+      // case, and a new entry keeps the case that it was made with.
+      const folding = (real) => {
+        const find = async (name, kind) => {
+          for await (const [there, handle] of real.entries()) if (handle.kind === kind && there.toLowerCase() === name.toLowerCase()) return there;
+          return null;
+        };
+        const opened = (kind, open) => async (name, options = {}) => {
+          const there = await find(name, kind);
+          if (there === null && !options.create) throw new DOMException(`${name} is not there`, "NotFoundError");
+          return open(there ?? name, options);
+        };
+        return {
+          kind: "directory",
+          name: real.name,
+          getFileHandle: opened("file", (name, options) => real.getFileHandle(name, options)),
+          getDirectoryHandle: opened("directory", async (name, options) => folding(await real.getDirectoryHandle(name, options))),
+          removeEntry: async (name, options) => real.removeEntry((await find(name, "file")) ?? (await find(name, "directory")) ?? name, options),
+        };
+      };
       const top = await navigator.storage.getDirectory();
-      const folders = { instruments: await top.getDirectoryHandle("instruments"), outputs: await top.getDirectoryHandle("outputs") };
+      const folders = { instruments: await top.getDirectoryHandle("instruments"), outputs: folding(await top.getDirectoryHandle("outputs")) };
       window.showDirectoryPicker = async ({ id }) => folders[id];
     });
     await pick([root], folderPaths.length, "#folder");
