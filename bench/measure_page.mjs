@@ -18,7 +18,10 @@
 //                    them all, at most 2.0 s, or where the browser alone
 //                    takes longer to read them (a bare page that asks for
 //                    every picked file's bytes at once and keeps none:
-//                    Chromium on two cores), at most half as long again
+//                    Chromium on two cores), at most half as long again.
+//                    The page's take and the bare read run in turn, three
+//                    times each, and their medians are compared: a slow
+//                    moment of the machine stretches one of three.
 //   longest task     at most 100 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
@@ -26,7 +29,8 @@
 //                    frames; counted from each step's start (what the
 //                    browser spends setting the input's files before its
 //                    change event is the driver's pick, not the page's),
-//                    and of the frames only those begun after it
+//                    and of the frames only those begun after it; the
+//                    take's figure is the median of its three
 //   scrolling        from the top of the results to the bottom, a screen a
 //                    frame: the median frame at most 20 ms, none over 100 ms
 //   form switch      from the click to the summary in the new form, at most
@@ -179,6 +183,90 @@ async function browserFloors(browser, paths) {
   return { pickMiB, readMs };
 }
 
+/** What the summary says once the files are taken, in the assembler form. */
+const takenSummary = (paths) => `^${new Intl.NumberFormat("en").format(paths.length)} files: .*\\(assembler source\\)$`;
+
+/**
+ * Resolves to the time from the step's start to the summary matching
+ * ending with no work under way, and keeps the step's span in
+ * window.windows; fails after a minute with what the page shows, rather
+ * than waiting on the driver's own time limit.
+ */
+async function untilSummary(page, ending) {
+  const ms = await page.evaluate(
+    (text) =>
+      new Promise((resolve) => {
+        const given = performance.now();
+        const done = () => {
+          if (document.getElementById("work").hidden && document.getElementById("summary-text").textContent.match(text)) {
+            const end = performance.now();
+            window.windows.push([window.stepStarted, end]);
+            resolve(end - window.stepStarted);
+          } else if (performance.now() - given > 60000) {
+            resolve(`no summary after a minute: the summary says "${document.getElementById("summary-text").textContent}", the work "${document.getElementById("work").hidden ? "none" : document.getElementById("work-text").textContent}", the step began ${window.stepStarted === null ? "never" : "at " + window.stepStarted.toFixed(0) + " ms"}`);
+          } else requestAnimationFrame(done);
+        };
+        done();
+      }),
+    ending,
+  );
+  if (typeof ms === "string") throw new Error(ms);
+  return ms;
+}
+
+/**
+ * The spans that the page's tasks or frames took, as measureFiles records
+ * them: set up before a step begins.
+ */
+function recordTasks() {
+  window.frames = [];
+  window.longTasks = [];
+  window.windows = [];
+  let last = performance.now();
+  const frame = (now) => {
+    window.frames.push([last, now]);
+    last = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.startTime + e.duration]))).observe({
+      type: "longtask",
+    });
+  }
+  window.stepStarted = null;
+}
+
+/** The longest task (or gap between frames, where there are no task entries) within each recorded step. */
+function longestInSteps() {
+  // Only what overlaps a step counts, and from the step's start on: the
+  // driver's setting of the input's files comes before its change event.
+  // Long tasks count from the step's start on; a gap between frames
+  // counts only where it began after it, as the one it began in holds
+  // the browser's delivery of the pick or the click.
+  const tasks = PerformanceObserver.supportedEntryTypes.includes("longtask");
+  const spans = tasks ? window.longTasks : window.frames;
+  const longest = ([from, to]) =>
+    Math.max(0, ...spans.filter(([start]) => tasks || start >= from).map(([start, end]) => Math.min(end, to) - Math.max(start, from)));
+  return window.windows.map(longest);
+}
+
+/** The files picked on a fresh page, and nothing more: the time to the summary and the take's longest task. */
+async function measureTake(browser, paths) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => window.localStorage.clear());
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.kelpwyn.ready);
+  await page.evaluate(recordTasks);
+  await page.evaluate(() => document.querySelector("#files").addEventListener("change", () => (window.stepStarted = performance.now()), true));
+  await (await page.$("#files")).uploadFile(...paths);
+  const summaryMs = await untilSummary(page, takenSummary(paths));
+  const [taskMs] = await page.evaluate(longestInSteps);
+  await page.close();
+  return { summaryMs, taskMs };
+}
+
 /**
  * The files picked on a fresh page, the results scrolled, the form switched
  * and Download all: the figures above, from the frames and long tasks that
@@ -195,25 +283,10 @@ async function measureFiles(browser, paths) {
   const pid = browser.process().pid;
   const before = treeMiB(pid);
   const pagesBefore = await pagesMiB(browser, page);
+  await page.evaluate(recordTasks);
   await page.evaluate(() => {
-    window.frames = [];
-    window.longTasks = [];
-    window.windows = [];
-    let last = performance.now();
-    const frame = (now) => {
-      window.frames.push([last, now]);
-      last = now;
-      requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-    if (PerformanceObserver.supportedEntryTypes.includes("longtask")) {
-      new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => [e.startTime, e.startTime + e.duration]))).observe({
-        type: "longtask",
-      });
-    }
     // Each step's start, taken in the capture phase before the page's own
     // handlers, and its end.
-    window.stepStarted = null;
     for (const [selector, event] of [["#files", "change"], ['input[value="hexlist"]', "click"], ["#download-all", "click"]]) {
       document.querySelector(selector).addEventListener(event, () => (window.stepStarted = performance.now()), true);
     }
@@ -223,23 +296,9 @@ async function measureFiles(browser, paths) {
       return createObjectURL(blob);
     };
   });
-  const summaryDone = (ending) =>
-    page.evaluate(
-      (text) =>
-        new Promise((resolve) => {
-          const done = () => {
-            if (document.getElementById("work").hidden && document.getElementById("summary-text").textContent.match(text)) {
-              const end = performance.now();
-              window.windows.push([window.stepStarted, end]);
-              resolve(end - window.stepStarted);
-            } else requestAnimationFrame(done);
-          };
-          done();
-        }),
-      ending,
-    );
+  const summaryDone = (ending) => untilSummary(page, ending);
   await (await page.$("#files")).uploadFile(...paths);
-  const summaryMs = await summaryDone(`^${new Intl.NumberFormat("en").format(paths.length)} files: .*\\(assembler source\\)$`);
+  const summaryMs = await summaryDone(takenSummary(paths));
   const pagesGrown = async () => ((await pagesMiB(browser, page)) - pagesBefore).toFixed(0);
   const grownBy = { taken: await pagesGrown() };
   const scroll = await page.evaluate(
@@ -275,19 +334,8 @@ async function measureFiles(browser, paths) {
   });
   const grown = (await pagesMiB(browser, page)) - pagesBefore;
   grownBy.all = treeMiB(pid) - before;
-  const { taskMs, stepTaskMs, elements } = await page.evaluate(() => {
-    // Only what overlaps a step counts, and from the step's start on: the
-    // driver's setting of the input's files comes before its change event.
-    // Long tasks count from the step's start on; a gap between frames
-    // counts only where it began after it, as the one it began in holds
-    // the browser's delivery of the pick or the click.
-    const tasks = PerformanceObserver.supportedEntryTypes.includes("longtask");
-    const spans = tasks ? window.longTasks : window.frames;
-    const longest = ([from, to]) =>
-      Math.max(0, ...spans.filter(([start]) => tasks || start >= from).map(([start, end]) => Math.min(end, to) - Math.max(start, from)));
-    const steps = window.windows.map(longest);
-    return { taskMs: Math.max(0, ...steps), stepTaskMs: steps, elements: document.getElementsByTagName("*").length };
-  });
+  const stepTaskMs = await page.evaluate(longestInSteps);
+  const elements = await page.evaluate(() => document.getElementsByTagName("*").length);
   console.log(
     `${paths.length} files: the longest task while taken, scrolled, switched and zipped: ${stepTaskMs.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
       `the pages grew ${grownBy.taken}, ${grownBy.scrolled}, ${grownBy.switched} MiB once taken, scrolled and switched; ` +
@@ -297,7 +345,7 @@ async function measureFiles(browser, paths) {
   const sorted = [...scroll.frames].sort((a, b) => a - b);
   return {
     summaryMs,
-    taskMs,
+    stepTaskMs,
     scrollMedianMs: median(scroll.frames),
     scrollWorstMs: sorted[sorted.length - 1] ?? 0,
     scrollFrames: scroll.frames.length,
@@ -314,9 +362,19 @@ async function measure(browserName) {
     // The most files first, on a browser that no other page has left
     // garbage in: its collection would count as the page's task.
     const most = await measureFiles(browser, most10k);
-    const floors = await browserFloors(browser, most10k);
-    most.pickMiB = floors.pickMiB;
-    most.floorMs = floors.readMs;
+    // The take and the bare read in turn, three times each.
+    const takes = [{ summaryMs: most.summaryMs, taskMs: most.stepTaskMs[0] }];
+    const floors = [await browserFloors(browser, most10k)];
+    for (let run = 1; run < 3; run++) {
+      takes.push(await measureTake(browser, most10k));
+      floors.push(await browserFloors(browser, most10k));
+    }
+    most.summaryMs = median(takes.map((take) => take.summaryMs));
+    most.summariesMs = takes.map((take) => take.summaryMs);
+    most.floorMs = median(floors.map((floor) => floor.readMs));
+    most.floorsMs = floors.map((floor) => floor.readMs);
+    most.pickMiB = floors[0].pickMiB;
+    most.taskMs = Math.max(median(takes.map((take) => take.taskMs)), ...most.stepTaskMs.slice(1));
     const readyMs = [];
     // One load to warm the browser's own start-up, then fresh pages.
     for (let i = 0; i <= loads; i++) {
@@ -357,6 +415,7 @@ async function measure(browserName) {
 
     await page.close();
     const thousand = await measureFiles(browser, many);
+    thousand.taskMs = Math.max(0, ...thousand.stepTaskMs);
     return { readyMs: median(readyMs), callMs: median(perCall), added, thousand, most };
   } finally {
     await browser.close();
@@ -375,11 +434,14 @@ function browserFigures(browserName, m) {
     { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
     {
       label: `${at} 10,000 files`,
+      // Already the median of three takes against three bare reads.
+      ofThree: true,
       value: m.most.summaryMs,
       max: Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor),
       shown:
-        `summary after ${m.most.summaryMs.toFixed(0)} ms; the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms ` +
-        `(budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
+        `summary after ${m.most.summaryMs.toFixed(0)} ms, the median of ${m.most.summariesMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
+        `the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms, of ${m.most.floorsMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
+        `${(m.most.summaryMs / m.most.floorMs).toFixed(2)} times (budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
     },
     { label: `${at} longest task`, value: m.most.taskMs, max: maxMostTaskMs, shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files (budget ${maxMostTaskMs} ms)` },
     { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
@@ -399,11 +461,12 @@ function browserFigures(browserName, m) {
  * A browser's figures. When one is over budget the browser is measured
  * twice more, and each figure is judged by the median of its three (by its
  * share of its budget): one slow moment of the machine fails nothing, and a
- * page that is slow in two runs of three fails.
+ * page that is slow in two runs of three fails. A figure that is a median
+ * of three already is judged as it is, and calls for no more runs.
  */
 async function judgedFigures(browserName) {
   const first = browserFigures(browserName, await measure(browserName));
-  if (first.every(({ value, max }) => value <= max)) return first;
+  if (first.every(({ value, max, ofThree }) => ofThree || value <= max)) return first;
   const runs = [first];
   for (let i = 0; i < 2; i++) runs.push(browserFigures(browserName, await measure(browserName)));
   return first.map((_, k) => {
