@@ -122,6 +122,14 @@ rmdir "$scratch/probe"
 # Table values are written with backslash escapes (\n, \t, \xHH, \\); a
 # quoted text keeps its blanks.
 decode() { printf '%b' "$1"; }
+# decode_to VAR VALUE: decoded into VAR without a subshell (a case reads
+# dozens of values, and each subshell is a fork), trailing newlines dropped
+# as a command substitution drops them.
+decode_to() {
+  local -n into=$1
+  printf -v into '%b' "$2"
+  while [[ "$into" == *$'\n' ]]; do into=${into%$'\n'}; done
+}
 unquote() {
   local v=$1
   v=${v#\"}
@@ -201,7 +209,7 @@ content_of() {
   local kind=$1 value=$2
   case $kind in
     empty) ;;
-    text) unquote "$value" | to_platform_text ;;
+    text) if [ "$crlf" -eq 1 ]; then unquote "$value" | to_platform_text; else unquote "$value"; fi ;;
     raw-text) unquote "$value" ;;
     hex) for h in $value; do printf "\\x$h"; done ;;
     example) table_file "$root/examples" "$value" && cat "$root/examples/$value" ;;
@@ -209,26 +217,19 @@ content_of() {
     text-file) table_file "$here/expected" "$value" && to_platform_text <"$here/expected/$value" ;;
     bytes-file) table_file "$here/expected" "$value" && cat "$here/expected/$value" ;;
     message)
-      local words
-      words=$(message_words "$value") || table_error "no message named $value in tests/e2e/expected/messages.txt"
-      printf '%b' "$words" | to_platform_text
+      [ -n "${message_of[$value]+set}" ] || table_error "no message named $value in tests/e2e/expected/messages.txt"
+      if [ "$crlf" -eq 1 ]; then printf '%b' "${message_of[$value]}" | to_platform_text; else printf '%b' "${message_of[$value]}"; fi
       ;;
     *) table_error "unknown content kind: $kind" ;;
   esac
 }
 
-# The words of an outcome's message, escapes and all; fails for a name that
-# the table lacks.
-message_words() {
-  local name words
-  while IFS=$'\t' read -r name words; do
-    if [ "$name" = "$1" ]; then
-      printf '%s' "$words"
-      return 0
-    fi
-  done < <(grep -v '^#' "$here/expected/messages.txt")
-  return 1
-}
+# The words of each outcome's message, escapes and all, by its name: read
+# once, not once a case.
+declare -A message_of
+while IFS=$'\t' read -r message_name message_words; do
+  [[ "$message_name" == \#* ]] || message_of[$message_name]=$message_words
+done <"$here/expected/messages.txt"
 
 run_case() {
   [ -z "$case_name" ] && return
@@ -358,15 +359,24 @@ run_case() {
       fi
     fi
   done
+  local -A is_dest=() expected_entry=()
+  for name in "${case_dests[@]}"; do is_dest[$name]=1; done
   for name in "${case_files[@]}"; do
-    if ! printf '%s\n' "${case_dests[@]}" | grep -qxF -- "$name"; then
+    if [ -z "${is_dest[$name]:-}" ]; then
       cmp -s "$work/$name" "$case_dir/laid/$name" 2>/dev/null || problems+=("$name was changed")
     fi
   done
-  local extra
-  extra=$(comm -23 <(cd "$work" && find . -mindepth 1 | sed 's|^\./||' | sort) \
-    <(printf '%s\n' "${expected_entries[@]}" | sort -u))
-  [ -z "$extra" ] || problems+=("unexpected files: $(echo "$extra" | tr '\n' ' ')")
+  # Every entry under the case's folder, hidden ones too, listed in this
+  # shell: a case lists a few, and find, sed and sort cost a fork each.
+  for name in "${expected_entries[@]}"; do expected_entry[$name]=1; done
+  local entry extra=()
+  shopt -s globstar dotglob nullglob
+  for entry in "$work"/**; do
+    entry=${entry#"$work"/}
+    [ -z "$entry" ] || [ -n "${expected_entry[$entry]:-}" ] || extra+=("$entry")
+  done
+  shopt -u globstar dotglob nullglob
+  [ ${#extra[@]} -eq 0 ] || problems+=("unexpected files: ${extra[*]} ")
 
   # What the program (or its launcher) said on standard error tells why.
   if [ ${#problems[@]} -gt 0 ] && [ -s "$case_dir/stderr" ]; then
@@ -396,13 +406,18 @@ take() {
       case_name=$rest
       ;;
     needs) case_needs+=("$rest") ;;
-    dir) case_dirs+=("$(decode "$rest")") ;;
+    dir)
+      decode_to name "$rest"
+      case_dirs+=("$name")
+      ;;
     full-dir)
-      case_full_dirs+=("$(decode "$rest")")
+      decode_to name "$rest"
+      case_full_dirs+=("$name")
       case_needs+=(full-disk)
       ;;
     failing-dir)
-      case_failing_dirs+=("$(decode "${rest%% *}"):${rest#* }")
+      decode_to name "${rest%% *}"
+      case_failing_dirs+=("$name:${rest#* }")
       case_needs+=(failing-disk)
       ;;
     file-size-limit)
@@ -410,9 +425,9 @@ take() {
       case_needs+=(file-size-limit)
       ;;
     file)
-      name=$(decode "${rest%% *}")
+      decode_to name "${rest%% *}"
       rest=${rest#* }
-      mkdir -p "$(dirname "$case_dir/laid/$name")"
+      [[ "$name" != */* ]] || mkdir -p "$case_dir/laid/${name%/*}"
       # A laid file is the same on every platform: no line-end translation.
       kind=${rest%% *}
       [ "$kind" = text ] && kind=raw-text
@@ -421,15 +436,18 @@ take() {
       ;;
     args)
       read -r -a words <<<"$rest"
-      for word in "${words[@]}"; do case_args+=("$(decode "$word")"); done
+      for word in "${words[@]}"; do
+        decode_to word "$word"
+        case_args+=("$word")
+      done
       ;;
     many-args)
-      word=$(decode "${rest#* }")
+      decode_to word "${rest#* }"
       for ((index = 0; index < ${rest%% *}; index++)); do case_args+=("$word"); done
       case_needs+=(long-command-line)
       ;;
     long-arg)
-      word=$(decode "${rest#* }")
+      decode_to word "${rest#* }"
       case_args+=("$(printf "%${rest%% *}s" "" | tr ' ' "$word")")
       case_needs+=(long-command-line)
       ;;
@@ -442,7 +460,7 @@ take() {
       fi
       ;;
     dest)
-      name=$(decode "${rest%% *}")
+      decode_to name "${rest%% *}"
       rest=${rest#* }
       index=${#case_dests[@]}
       case_dests+=("$name")
