@@ -731,6 +731,13 @@ test("a list longer than the screen offers a filter by name, from the keyboard",
     await page.keyboard.type("BAD_");
     await page.waitForFunction(() => document.querySelectorAll("details.result").length === 2);
     assert.deepEqual((await shown()).map((row) => row.name).sort(), ["bad_note.ins", "bad_waveform.ins"]);
+    for (const width of [360, 1280]) {
+      await page.setViewport({ width, height: width === 360 ? 500 : 800 });
+      await page.$eval(".results-bar", (bar) => bar.scrollIntoView({ block: "start" }));
+      await page.screenshot({ path: join(screenshots, `filtered-${width}.png`) });
+    }
+    await page.setViewport({ width: 360, height: 500 });
+    await page.focus("#name-filter");
     await page.keyboard.type("x");
     await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
     assert.equal(await page.$eval("#rows p.empty", (p) => p.textContent), "No file listed here has a name that holds “BAD_x”.");

@@ -534,6 +534,9 @@ test("Stop, from the keyboard, while files are read: those read stay listed, the
     assert.equal(inView, true);
     assert.match(await page.title(), /^75 of 1,000 · /);
     await page.screenshot({ path: join(screenshots, "stop-while-reading-360.png") });
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.screenshot({ path: join(screenshots, "stop-while-reading-1280.png") });
+    await page.setViewport({ width: 360, height: 780 });
     await page.focus("#stop");
     assert.deepEqual(await rings(), ["the focus"]);
     assert.deepEqual(await violations(), []);
