@@ -274,6 +274,8 @@ function start() {
   const overlay = byId("drop-overlay");
   const targets = [byId("drop-add"), byId("drop-replace")];
   const carriesFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes("Files");
+  // Files shown, or on their way: there is a list for a drop to add to or replace.
+  const listed = () => pageState.entries.length > 0 || pageState.work !== null;
   const endDrag = () => {
     overlay.hidden = true;
     for (const target of targets) target.classList.remove("over");
@@ -281,10 +283,10 @@ function start() {
   document.addEventListener("dragover", (event) => {
     event.preventDefault();
     if (!carriesFiles(event)) return;
-    const listed = pageState.entries.length > 0 || pageState.work !== null;
-    byId("drop-replace").hidden = !listed;
-    byId("drop-add").querySelector("strong").textContent = listed ? "Add to the list" : "Drop to convert";
-    byId("drop-add-hint").hidden = !listed;
+    const some = listed();
+    byId("drop-replace").hidden = !some;
+    byId("drop-add").querySelector("strong").textContent = some ? "Add to the list" : "Drop to convert";
+    byId("drop-add-hint").hidden = !some;
     overlay.hidden = false;
     const over = event.target instanceof Element ? event.target.closest(".drop-target") : null;
     for (const target of targets) target.classList.toggle("over", target === over || (over === null && target.id === "drop-add"));
@@ -298,8 +300,8 @@ function start() {
   });
   document.addEventListener("drop", (event) => {
     event.preventDefault();
-    const replacing = event.target instanceof Element && event.target.closest("#drop-replace") !== null && !byId("drop-replace").hidden;
-    const adding = !replacing && (pageState.entries.length > 0 || pageState.work !== null);
+    const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;
+    const adding = listed() && !onReplace;
     endDrag();
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });

@@ -41,7 +41,7 @@ async function buildZip() {
   let done = 0;
   let shown = 0;
   setWork("Zipping", 0, members.length);
-  const finished = await inSlices(
+  await inSlices(
     members,
     (entry) => {
       addMember(zip, names.get(entry.id), pageState.results.get(entry.id).output, memberTime(entry));
@@ -52,8 +52,8 @@ async function buildZip() {
     },
     () => !stopWanted(),
   );
-  // Half a zip is no use to anyone: stopped, none is made.
-  if (!finished || stopWanted()) {
+  // Half a zip is no use to anyone: stopped, even in its last slice, none is made.
+  if (stopWanted()) {
     pageState.stopped = "Stopped: no zip was made.";
     setWork(null);
     return null;

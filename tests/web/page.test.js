@@ -1271,7 +1271,9 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await page.evaluate(() => window.releaseWrites());
     await page.waitForFunction(() => document.getElementById("work").hidden);
     const stoppedSave = await page.$eval("#folder-report", (p) => p.textContent);
-    const savedEarly = stoppedSave.match(/^Stopped after (\d+) of 7 files: saved into early: (\d+) new, 0 replaced, 0 left alone \(the same bytes\)(; 1 file failed and was not written)?; the rest were not written\.$/);
+    const savedEarly = stoppedSave.match(
+      new RegExp(`^Stopped after (\\d+) of ${folderPaths.length} files: saved into early: (\\d+) new, 0 replaced, 0 left alone \\(the same bytes\\)(; 1 file failed and was not written)?; the rest were not written\\.$`),
+    );
     assert.ok(savedEarly, stoppedSave);
     assert.equal(Object.keys(await readPrivate("early")).length, 2);
     assert.equal(Number(savedEarly[2]), 2);
