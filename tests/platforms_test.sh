@@ -88,4 +88,10 @@ expected=$(comm -23 <(bash "$root/.ci/run" --list | sort) <(platform_names | sor
 check "CONTRIBUTING's table of CI legs names every leg" test "$shown" = "$expected"
 [ "$shown" = "$expected" ] || diff <(echo "$expected") <(echo "$shown")
 
+# CONTRIBUTING says which legs run alone: those that .ci/run keeps quiet.
+alone=$(grep -B2 -A2 'run alone, before' "$root/CONTRIBUTING.md" | tr '\n' ' ')
+unnamed=$(for leg in $(bash "$root/.ci/run" --quiet); do [[ "$alone" == *"\`$leg\`"* ]] || echo "$leg"; done)
+check "CONTRIBUTING names every leg that runs alone" test -z "$unnamed"
+[ -z "$unnamed" ] || echo "   not named: $unnamed"
+
 report_summary platforms
