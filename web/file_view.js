@@ -77,7 +77,9 @@ export function lossText(result) {
 
 /** Whether the effect leaves out anything of the instrument. */
 export function losesSomething(result) {
-  return lossText(result) !== null;
+  // What lossText names, without writing it: the summary asks of every file.
+  const lost = result.leftOut;
+  return lost !== null && (lost.pulseRows > 0 || lost.filterRows > 0 || lost.endRow !== null || lost.rowsAfterEnd > 0 || lost.parameters.length > 0);
 }
 
 /** The mark before an outcome, which tells a failure from a conversion without its colour. */

@@ -28,35 +28,49 @@ function currentForm() {
 
 const PAGE_TITLE = document.title;
 
-/** Shows how far the work has gone, at most once a frame. */
-let workDrawn = false;
+// A count is drawn at most this often, in milliseconds: each draw lays
+// the page out again, which can cost the reading of many files a tenth of
+// its time. A new kind of work, and the end of work, are drawn at once.
+const WORK_COUNT_EVERY_MS = 100;
+let workLastDrawn = { at: -Infinity, doing: null };
+let workDrawing = null; // the timer or frame that will draw the work: { timer, id }
+
+/** Shows how far the work has gone, at a frame soon. */
 function showWork() {
-  if (workDrawn) return;
-  workDrawn = true;
-  requestAnimationFrame(() => {
-    workDrawn = false;
-    const { work } = pageState;
-    byId("work").hidden = work === null;
-    // The tab's title says how far the work has got, for a tab out of view.
-    document.title = work === null || work.total === 0 ? PAGE_TITLE : `${counted(work.done)} of ${counted(work.total)} · ${PAGE_TITLE}`;
-    const working = work !== null;
-    for (const id of ["download-all", "save-into-folder"]) byId(id).disabled = working || byId(id).dataset.nothing === "true";
-    if (!working) {
-      restoreFocus();
-      return;
-    }
-    const progress = byId("progress");
-    if (work.total > 0) {
-      progress.max = work.total;
-      progress.value = work.done;
-    } else progress.removeAttribute("value");
-    byId("work-text").textContent =
-      work.total > 0
-        ? `${work.doing} ${counted(work.done)} of ${counted(work.total)} files`
-        : work.doing === "Looking in the folders"
-          ? `Looking in the folders: ${counted(work.done)} files found`
-          : `${work.doing}…`;
-  });
+  const { work } = pageState;
+  const atOnce = work === null || work.doing !== workLastDrawn.doing;
+  if (workDrawing !== null && !(atOnce && workDrawing.timer)) return;
+  if (workDrawing !== null) clearTimeout(workDrawing.id);
+  const wait = atOnce ? 0 : workLastDrawn.at + WORK_COUNT_EVERY_MS - performance.now();
+  const frame = () => (workDrawing = { timer: false, id: requestAnimationFrame(drawWork) });
+  if (wait > 0) workDrawing = { timer: true, id: setTimeout(frame, wait) };
+  else frame();
+}
+
+function drawWork(at) {
+  workDrawing = null;
+  const { work } = pageState;
+  workLastDrawn = { at, doing: work?.doing ?? null };
+  byId("work").hidden = work === null;
+  // The tab's title says how far the work has got, for a tab out of view.
+  document.title = work === null || work.total === 0 ? PAGE_TITLE : `${counted(work.done)} of ${counted(work.total)} · ${PAGE_TITLE}`;
+  const working = work !== null;
+  for (const id of ["download-all", "save-into-folder"]) byId(id).disabled = working || byId(id).dataset.nothing === "true";
+  if (!working) {
+    restoreFocus();
+    return;
+  }
+  const progress = byId("progress");
+  if (work.total > 0) {
+    progress.max = work.total;
+    progress.value = work.done;
+  } else progress.removeAttribute("value");
+  byId("work-text").textContent =
+    work.total > 0
+      ? `${work.doing} ${counted(work.done)} of ${counted(work.total)} files`
+      : work.doing === "Looking in the folders"
+        ? `Looking in the folders: ${counted(work.done)} files found`
+        : `${work.doing}…`;
 }
 
 // How many of the folder's latest reports stay in view.

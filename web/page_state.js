@@ -8,13 +8,16 @@ import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.j
 import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
 
 /** Counts as the page writes them: 10,000. */
-export const counted = (n) => new Intl.NumberFormat("en").format(n);
+// Made once: a format made for each number costs more than the rest of a
+// row's text.
+const numberFormat = new Intl.NumberFormat("en");
+export const counted = (n) => numberFormat.format(n);
 
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
  *           updated } (bytes null for a file that could not be read;
- *           modified and size are the file's own (null for a picked file,
- *           whose browser is slow to say them), readAt when the page read
+ *           modified and size are the file's own (null for a picked file
+ *           in a browser that is slow to say them), readAt when the page read
  *           it, updated is when the page
  *           last wrote its output)
  * results   id -> convert()'s result in the chosen form
@@ -72,11 +75,45 @@ const taskChannel = new MessageChannel();
 const waitingForTask = [];
 taskChannel.port1.onmessage = () => waitingForTask.shift()();
 
-/** Lets the browser draw and answer before the work goes on. */
-export function nextTask() {
-  return new Promise((resolve) => {
+// Firefox runs a message to itself before a frame that is due, so work
+// that yields only to messages can hold the page's frames back for a
+// tenth of a second: once no frame was drawn for this long, in
+// milliseconds, the work waits for the next one.
+const FRAME_DUE_MS = 30;
+let lastFrameAt = -Infinity;
+let frameAsked = false;
+const waitingForFrame = [];
+
+function watchFrames() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(() => {
+    frameAsked = false;
+    lastFrameAt = performance.now();
+    goOnAfterFrame();
+  });
+}
+
+// Goes on after the frame is drawn, not inside it; or after a while
+// without one, as a tab put out of view draws none.
+function goOnAfterFrame() {
+  for (const resolve of waitingForFrame.splice(0)) {
     waitingForTask.push(resolve);
     taskChannel.port2.postMessage(null);
+  }
+}
+
+/** Lets the browser draw and answer before the work goes on. */
+export function nextTask() {
+  watchFrames();
+  return new Promise((resolve) => {
+    if (document.visibilityState === "visible" && performance.now() - lastFrameAt > FRAME_DUE_MS) {
+      waitingForFrame.push(resolve);
+      setTimeout(goOnAfterFrame, 100);
+    } else {
+      waitingForTask.push(resolve);
+      taskChannel.port2.postMessage(null);
+    }
   });
 }
 
@@ -285,11 +322,24 @@ async function streamedFirstBytes(file) {
   return { bytes, modified: null, size: null };
 }
 
-async function readItem(item) {
+/**
+ * Whether the browser answers picked files' sizes at once, as Firefox does,
+ * where Chromium waits on its browser process for each: a slice of a file
+ * is then the cheaper read, as a stream keeps the page's thread busier.
+ */
+function sizesAreCheap(files) {
+  const start = performance.now();
+  let bytes = 0;
+  for (const file of files) bytes += file.size;
+  // Eight answers in a quarter of a millisecond; Chromium takes ten times that.
+  return bytes >= 0 && performance.now() - start < 0.25;
+}
+
+async function readItem(item, bySlice) {
   const file = await item.open();
   // A file from a handle knows its size and time already; they tell, when
   // the folder is kept in step, whether it changed.
-  return item.fromHandle ? readFirstBytes(file) : streamedFirstBytes(file);
+  return item.fromHandle || bySlice ? readFirstBytes(file) : streamedFirstBytes(file);
 }
 
 /** Reads and converts the items, converting each chunk while the next ones are read; null when overtaken. */
@@ -297,8 +347,15 @@ async function readAndConvert(items, stillWanted, progress) {
   const entries = [];
   const chunks = Math.ceil(items.length / READ_CHUNK);
   const reads = [];
+  const firstFiles = await Promise.allSettled(
+    items
+      .filter((item) => !item.fromHandle)
+      .slice(0, 8)
+      .map(async (item) => item.open()),
+  );
+  const bySlice = sizesAreCheap(firstFiles.filter((opened) => opened.status === "fulfilled").map((opened) => opened.value));
   const startChunk = (c) => {
-    if (c < chunks) reads[c] = Promise.allSettled(items.slice(c * READ_CHUNK, (c + 1) * READ_CHUNK).map(readItem));
+    if (c < chunks) reads[c] = Promise.allSettled(items.slice(c * READ_CHUNK, (c + 1) * READ_CHUNK).map((item) => readItem(item, bySlice)));
   };
   for (let c = 0; c < CHUNKS_AHEAD; c++) {
     await nextTask();
@@ -381,7 +438,12 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
     if (entries === null) return;
     // The form may have changed while they were read.
     if (!(await convertStale(entries, stillWanted))) return;
-    if (stopAsked) {
+    // The list is drawn in a task of its own, not after the last files' conversion.
+    await nextTask();
+    if (!stillWanted()) return;
+    // Stop pressed once every file was read takes nothing back.
+    const stopped = stopAsked && (entries.length < converted.length || entries.length === 0);
+    if (stopped) {
       const notTaken = converted.length - entries.length;
       // The first take that Stop ended says so; those queued behind it took nothing.
       pageState.stopped ??=
@@ -396,7 +458,7 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
     }
     if (adding) {
       pageState.entries = [...pageState.entries, ...entries];
-      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...(stopAsked ? [] : leftOut)];
+      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...(stopped ? [] : leftOut)];
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
       if (taken.note) pageState.note = taken.note;
@@ -404,8 +466,8 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
       keepResultsOf(entries);
       pageState.entries = entries;
       // Stopped, the files shown are no longer the whole folder.
-      pageState.leftOut = stopAsked ? [] : leftOut;
-      pageState.folder = stopAsked ? null : taken.folder;
+      pageState.leftOut = stopped ? [] : leftOut;
+      pageState.folder = stopped ? null : taken.folder;
       pageState.note = taken.note ?? null;
     }
     stateChanged("entries");

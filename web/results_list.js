@@ -4,11 +4,11 @@
 // are drawn: ten thousand files cost under a thousand elements, not forty
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
-import { counted, outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
+import { counted, nextTask, outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
 import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 
-const ROWS_PER_BLOCK = 100;
+const ROWS_PER_BLOCK = 50;
 const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
 export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
 
@@ -37,6 +37,7 @@ function drawBody(view, entry) {
 }
 
 let twinsOf = { entries: null, texts: null };
+const ASCII = /^[\x00-\x7f]*$/;
 
 /**
  * What tells apart rows whose names look the same: the same file added
@@ -47,7 +48,9 @@ function twinTexts() {
   if (twinsOf.entries === pageState.entries) return twinsOf.texts;
   const groups = new Map();
   for (const entry of pageState.entries) {
-    const key = shownPath(entry).normalize("NFC");
+    const path = shownPath(entry);
+    // A name all in ASCII is written one way only: most names, not normalized.
+    const key = ASCII.test(path) ? path : path.normalize("NFC");
     if (!groups.has(key)) groups.set(key, []);
     groups.get(key).push(entry);
   }
@@ -163,6 +166,23 @@ function undrawBlock(block, going = false) {
   block.drawn = false;
 }
 
+// Blocks come into the margin a few at a time: each is drawn in a task of
+// its own, so that the page answers and draws between them.
+const blocksDue = new Set();
+let drawingDue = false;
+
+async function drawBlocksDue() {
+  if (drawingDue) return;
+  drawingDue = true;
+  while (blocksDue.size > 0) {
+    const [block] = blocksDue;
+    blocksDue.delete(block);
+    drawBlock(block);
+    await nextTask();
+  }
+  drawingDue = false;
+}
+
 /** Draws the rows again for the files shown. */
 export function drawList() {
   const list = document.getElementById("rows");
@@ -172,9 +192,13 @@ export function drawList() {
       for (const { target, isIntersecting } of seen) {
         const block = blocks[Number(target.dataset.block)];
         if (block === undefined) continue;
-        if (isIntersecting) drawBlock(block);
-        else undrawBlock(block);
+        if (isIntersecting) blocksDue.add(block);
+        else {
+          blocksDue.delete(block);
+          undrawBlock(block);
+        }
       }
+      drawBlocksDue();
     },
     // Drawn a screen and a half ahead, so that scrolling never meets a gap.
     { rootMargin: "150% 0px" },
@@ -183,6 +207,7 @@ export function drawList() {
     blockObserver.unobserve(block.node);
     undrawBlock(block, true);
   }
+  blocksDue.clear();
   rowById.clear();
   entryById.clear();
   const shown = new Set();

@@ -28,6 +28,8 @@ function addMember(zip, name, bytes, time) {
 /** The zip's name and bytes for what is shown, in the chosen form. */
 async function buildZip() {
   setWork("Zipping", 0, 0);
+  // The names of ten thousand take a task of their own.
+  await nextTask();
   const names = outputNames();
   await nextTask();
   const members = pageState.entries.filter((entry) => pageState.results.get(entry.id).status === 0);

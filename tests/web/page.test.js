@@ -32,7 +32,7 @@ import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
 const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
-import { clickInView, counted, dragFiles, files, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
+import { clickInView, counted, delayReads, dragFiles, files, holdReads, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -340,23 +340,10 @@ test("a pick overtaken by a newer one is dropped, however long its read takes", 
   await openWithFiles([]);
   // Reads are held back while the page's slowReads is set: the first pick's
   // ends long after the second pick's.
+  await delayReads(page);
   await page.evaluate(() => {
-    const stream = Blob.prototype.stream;
     window.slowReads = true;
-    window.readsStarted = 0;
-    Blob.prototype.stream = function () {
-      window.readsStarted++;
-      const read = stream.call(this);
-      if (!window.slowReads) return read;
-      return new ReadableStream({
-        async start(controller) {
-          await new Promise((resolve) => setTimeout(resolve, 1500));
-          const reader = read.getReader();
-          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
-          controller.close();
-        },
-      });
-    };
+    window.readDelay = () => (window.slowReads ? new Promise((resolve) => setTimeout(resolve, 1500)) : undefined);
   });
   const input = await page.$("#files");
   await input.uploadFile(sourcePath("examples/lead.ins"));
@@ -371,20 +358,8 @@ test("a pick overtaken by a newer one is dropped, however long its read takes", 
 test("files added while a pick is still being read are added to it", async () => {
   await openWithFiles([]);
   // Every read takes a second: the addition comes while the pick is read.
-  await page.evaluate(() => {
-    const stream = Blob.prototype.stream;
-    Blob.prototype.stream = function () {
-      const read = stream.call(this);
-      return new ReadableStream({
-        async start(controller) {
-          await new Promise((resolve) => setTimeout(resolve, 1000));
-          const reader = read.getReader();
-          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
-          controller.close();
-        },
-      });
-    };
-  });
+  await delayReads(page);
+  await page.evaluate(() => (window.readDelay = () => new Promise((resolve) => setTimeout(resolve, 1000))));
   await (await page.$("#files")).uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"));
   // The progress is drawn at the next frame.
   await page.waitForFunction(() => !document.getElementById("work").hidden);
@@ -396,29 +371,6 @@ test("files added while a pick is still being read are added to it", async () =>
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "harsh_noise.ins"]);
 });
 
-/** Holds every read of a picked file after the first `free` back until the page's releaseReads() is called. */
-async function holdReads(free = 0) {
-  await page.evaluate((free) => {
-    const stream = Blob.prototype.stream;
-    let release;
-    window.readsHeld = new Promise((resolve) => (release = resolve));
-    window.releaseReads = release;
-    window.readsStarted = 0;
-    Blob.prototype.stream = function () {
-      const held = ++window.readsStarted > free;
-      const read = stream.call(this);
-      return new ReadableStream({
-        async start(controller) {
-          if (held) await window.readsHeld;
-          const reader = read.getReader();
-          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
-          controller.close();
-        },
-      });
-    };
-  }, free);
-}
-
 test("a form chosen while a pick is read: every row, the summary and the downloads are in it", async () => {
   await openWithFiles([]);
   // The page reads 75 files at a time: the first 75 are read and converted
@@ -426,7 +378,7 @@ test("a form chosen while a pick is read: every row, the summary and the downloa
   const folder = mkdtempSync(join(scratch, "stale-"));
   const chosen = Array.from({ length: 80 }, (_, i) => join(folder, `sfx${i + 1}.ins`));
   for (const path of chosen) copyFileSync(sourcePath("examples/lead.ins"), path);
-  await holdReads(75);
+  await holdReads(page, 75);
   await (await page.$("#files")).uploadFile(...chosen);
   await page.waitForFunction(() => /Reading 75 of 80/.test(document.getElementById("work").textContent));
   await chooseForm("binary");
@@ -435,19 +387,23 @@ test("a form chosen while a pick is read: every row, the summary and the downloa
   assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(binary\)$/);
   const expected = nativeConversion(native, readFileSync(sourcePath("examples/lead.ins")), "binary").output;
   assert.deepEqual(new Set((await shown()).map((r) => r.outcome)), new Set([`${expected.length} of 255 bytes`]));
-  // One of those converted before the switch, and one after.
-  for (const index of [0, 79]) {
-    const [view] = (await page.$$("details.result")).slice(index, index + 1);
-    await clickInView(await view.$("summary"));
+  // One of those converted before the switch, and one after, each in its
+  // block of rows, which is drawn once it comes near the view.
+  for (const [number, block] of [[1, 0], [80, -1]]) {
+    await page.evaluate((b) => [...document.querySelectorAll(".block")].at(b).scrollIntoView(), block);
+    const name = `sfx${number}.ins`;
+    await page.waitForFunction((n) => [...document.querySelectorAll("details.result .name")].some((shown) => shown.textContent === n), {}, name);
+    const index = await page.$$eval("details.result", (views, n) => views.findIndex((view) => view.querySelector(".name").textContent === n), name);
+    await clickInView(await (await page.$$("details.result"))[index].$("summary"));
     await page.waitForFunction((i) => document.querySelectorAll("details.result")[i].querySelector("a[download]"), {}, index);
-    assert.deepEqual(await download(index, `sfx${index + 1}.bin`, expected.length), expected, `file ${index + 1}`);
+    assert.deepEqual(await download(index, `sfx${number}.bin`, expected.length), expected, `file ${number}`);
   }
 });
 
 test("Download all waits while files are being added", async () => {
   await openWithFiles([sourcePath("examples/lead.ins")]);
   assert.equal(await page.$eval("#download-all", (b) => b.disabled), false);
-  await holdReads();
+  await holdReads(page);
   await (await page.$("#more-files")).uploadFile(sourcePath("examples/bass_v1.ins"));
   await page.waitForFunction(() => !document.getElementById("work").hidden);
   assert.equal(await page.$eval("#download-all", (b) => b.disabled), true, "disabled while the progress shows");

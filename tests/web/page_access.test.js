@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { counted, dragFiles, files, pickFiles, settledOn } from "./page_driver.js";
+import { counted, dragFiles, files, holdReads, pickFiles, settledOn } from "./page_driver.js";
 import { nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
@@ -431,7 +431,8 @@ test("with 1,000 files, Failures only lists the failed ones, and the way back to
   await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
   await page.waitForFunction((name) => [...document.querySelectorAll("details.result .name")].some((n) => n.textContent === name), {}, lastFailed);
   const listed = await page.evaluate(() => document.querySelectorAll(".block").length);
-  assert.equal(listed, Math.ceil(failures / 100));
+  // Fifty rows a block.
+  assert.equal(listed, Math.ceil(failures / 50));
   const bar = await page.$eval("#to-summary", (link) => ({ top: link.getBoundingClientRect().top, bottom: link.getBoundingClientRect().bottom }));
   assert.ok(bar.top >= 0 && bar.bottom <= 900, `the way back at ${bar.top}`);
   await page.focus("#to-summary");
@@ -441,7 +442,7 @@ test("with 1,000 files, Failures only lists the failed ones, and the way back to
   assert.ok(back.top >= 0 && back.top < 900, `the summary at ${back.top}`);
   assert.deepEqual(await rings(), ["the focus"]);
   await page.click("#failures-only");
-  await page.waitForFunction(() => document.querySelectorAll(".block").length === 10);
+  await page.waitForFunction(() => document.querySelectorAll(".block").length === 20);
 });
 
 test("at 360 px the bar over the list, three lines tall, never covers the row that Shift+Tab goes up to", async () => {
@@ -497,27 +498,6 @@ test("after the window narrows, the rows out of sight take the height that they 
   }
 });
 
-/** Holds every read of a picked file after the first count until window.releaseReads() is called. */
-function holdReadsAfter(count, p = page) {
-  return p.evaluate((free) => {
-    const stream = Blob.prototype.stream;
-    let started = 0;
-    const released = new Promise((resolve) => (window.releaseReads = resolve));
-    Blob.prototype.stream = function () {
-      const read = stream.call(this);
-      if (++started <= free) return read;
-      return new ReadableStream({
-        async start(controller) {
-          await released;
-          const reader = read.getReader();
-          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
-          controller.close();
-        },
-      });
-    };
-  }, count);
-}
-
 const statusText = () => page.$eval("#status", (line) => ({ text: line.textContent, shown: !line.classList.contains("visually-hidden") }));
 
 test("Stop, from the keyboard, while files are read: those read stay listed, the line says so, and the focus lands on the summary", async () => {
@@ -525,7 +505,7 @@ test("Stop, from the keyboard, while files are read: those read stay listed, the
   try {
     await open();
     // The first 75 files are read at once, the rest wait until Stop.
-    await holdReadsAfter(75);
+    await holdReads(page, 75);
     await (await page.$("#files")).uploadFile(...thousand[0]);
     await page.waitForFunction(() => document.getElementById("work-text").textContent === "Reading 75 of 1,000 files");
     // Progress and Stop are in view on a phone while the files are read.

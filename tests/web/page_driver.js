@@ -65,3 +65,42 @@ export async function dragFiles(page, selector, chosen, { drop = true } = {}) {
     drop,
   );
 }
+
+/**
+ * Makes each read of a file's bytes, as a stream or whole (the page reads
+ * them either way, as the browser suits), first wait for what
+ * window.readDelay(n) returns, n counting the reads from 1: a test sets
+ * window.readDelay to hold reads back. window.readsStarted counts them.
+ */
+export function delayReads(page) {
+  return page.evaluate(() => {
+    window.readsStarted = 0;
+    window.readDelay = () => undefined;
+    const { stream, arrayBuffer } = Blob.prototype;
+    Blob.prototype.stream = function () {
+      const wait = window.readDelay(++window.readsStarted);
+      const read = stream.call(this);
+      return new ReadableStream({
+        async start(controller) {
+          await wait;
+          const reader = read.getReader();
+          for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
+          controller.close();
+        },
+      });
+    };
+    Blob.prototype.arrayBuffer = async function () {
+      await window.readDelay(++window.readsStarted);
+      return arrayBuffer.call(this);
+    };
+  });
+}
+
+/** Holds every read after the first `free` back until the page's releaseReads() is called. */
+export async function holdReads(page, free = 0) {
+  await delayReads(page);
+  await page.evaluate((free) => {
+    const held = new Promise((resolve) => (window.releaseReads = resolve));
+    window.readDelay = (n) => (n > free ? held : undefined);
+  }, free);
+}
