@@ -55,6 +55,19 @@ export function outcomeText(result) {
 const howMany = (n, one) => `${n} ${n === 1 ? one : `${one}s`}`;
 const andList = (items) => (items.length < 2 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items.at(-1)}`);
 
+// What an effect can leave out of its instrument: whether it did, and its
+// words for it.
+const LOSSES = [
+  [(lost) => lost.pulseRows > 0, (lost) => `pulse modulation (${howMany(lost.pulseRows, "row")})`],
+  [(lost) => lost.filterRows > 0, (lost) => `filter (${howMany(lost.filterRows, "row")})`],
+  [(lost) => lost.endRow !== null, (lost) => `the loop at the end row (${hexByte(lost.endRow.row)} → ${hexByte(lost.endRow.value)})`],
+  [(lost) => lost.rowsAfterEnd > 0, (lost) => `${howMany(lost.rowsAfterEnd, "wave row")} after the end row`],
+  [
+    (lost) => lost.parameters.length > 0,
+    (lost) => `${lost.parameters.length === 1 ? "parameter" : "parameters"} ${andList(lost.parameters.map(String))}`,
+  ],
+];
+
 /**
  * What the instrument holds that its effect does not carry, in a musician's
  * words: "Not carried over: pulse modulation (2 rows), filter (2 rows), the
@@ -64,22 +77,14 @@ const andList = (items) => (items.length < 2 ? items.join("") : `${items.slice(0
 export function lossText(result) {
   const lost = result.leftOut;
   if (lost === null) return null;
-  const parts = [];
-  if (lost.pulseRows > 0) parts.push(`pulse modulation (${howMany(lost.pulseRows, "row")})`);
-  if (lost.filterRows > 0) parts.push(`filter (${howMany(lost.filterRows, "row")})`);
-  if (lost.endRow !== null) parts.push(`the loop at the end row (${hexByte(lost.endRow.row)} → ${hexByte(lost.endRow.value)})`);
-  if (lost.rowsAfterEnd > 0) parts.push(`${howMany(lost.rowsAfterEnd, "wave row")} after the end row`);
-  if (lost.parameters.length > 0) {
-    parts.push(`${lost.parameters.length === 1 ? "parameter" : "parameters"} ${andList(lost.parameters.map(String))}`);
-  }
+  const parts = LOSSES.filter(([happened]) => happened(lost)).map(([, words]) => words(lost));
   return parts.length === 0 ? null : `Not carried over: ${parts.join(", ")}`;
 }
 
-/** Whether the effect leaves out anything of the instrument. */
+/** Whether the effect leaves out anything of the instrument, without the words: the summary asks of every file. */
 export function losesSomething(result) {
-  // What lossText names, without writing it: the summary asks of every file.
   const lost = result.leftOut;
-  return lost !== null && (lost.pulseRows > 0 || lost.filterRows > 0 || lost.endRow !== null || lost.rowsAfterEnd > 0 || lost.parameters.length > 0);
+  return lost !== null && LOSSES.some(([happened]) => happened(lost));
 }
 
 /** The mark before an outcome, which tells a failure from a conversion without its colour. */
