@@ -95,9 +95,19 @@ let wasm = null;
 // Why loading failed, where it did: every call then throws it.
 let loadError = null;
 
+// Views of the instance's memory, made once: a view made for each call
+// costs as much as a small conversion's own work. The memory cannot grow,
+// so they last as long as the instance.
+let memoryBytes = null;
+let memoryWords = null;
+let optionFields = null;
+
 function useInstance(instance) {
   wasm = instance.exports;
   wasm._initialize();
+  memoryBytes = new Bytes(wasm.memory.buffer);
+  memoryWords = new Int32Array(wasm.memory.buffer);
+  optionFields = new Int32Array(wasm.memory.buffer, wasm.kelpwyn_options(), OPTION_FIELDS.length);
 }
 
 function moduleBytes() {
@@ -188,9 +198,9 @@ function cString(memory, address) {
 }
 
 /** A copy of its own of size bytes at address, or null for a null address. */
-function copyOut(buffer, address, size) {
+function copyOut(address, size) {
   // slice, one copy: a fresh array and a set cost Firefox's page a frame.
-  return address === 0 ? null : new Bytes(buffer).slice(address, address + size);
+  return address === 0 ? null : memoryBytes.slice(address, address + size);
 }
 
 /**
@@ -199,19 +209,20 @@ function copyOut(buffer, address, size) {
  * first, filter rows, the end row's loop target, wave rows after the end
  * row and the parameters from 3 to 9 that are set.
  */
-function leftOutOf(buffer) {
+function leftOutOf() {
   const address = wasm.kelpwyn_left_out();
   if (address === 0) return null;
-  const fields = new Int32Array(buffer, address, 6);
+  // Six 32-bit fields, aligned as the module's ints are.
+  const at = address >> 2;
   const parameters = [];
   for (let number = 3; number <= 9; number++) {
-    if ((fields[5] & (1 << number)) !== 0) parameters[parameters.length] = number;
+    if ((memoryWords[at + 5] & (1 << number)) !== 0) parameters[parameters.length] = number;
   }
   return {
-    pulseRows: fields[0],
-    filterRows: fields[1],
-    endRow: fields[2] < 0 ? null : { row: fields[2], value: fields[3] },
-    rowsAfterEnd: fields[4],
+    pulseRows: memoryWords[at],
+    filterRows: memoryWords[at + 1],
+    endRow: memoryWords[at + 2] < 0 ? null : { row: memoryWords[at + 2], value: memoryWords[at + 3] },
+    rowsAfterEnd: memoryWords[at + 4],
     parameters,
   };
 }
@@ -261,12 +272,9 @@ function convertBytes(source, record) {
   // file cannot change the result.
   const size = Math.min(call(getLength, source), wasm.kelpwyn_source_capacity());
   const bytes = new Bytes(call(getBuffer, source), call(getByteOffset, source), size);
-  call(setBytes, new Bytes(wasm.memory.buffer), bytes, wasm.kelpwyn_source_buffer());
-  const fields = new Int32Array(wasm.memory.buffer, wasm.kelpwyn_options(), OPTION_FIELDS.length);
-  for (let i = 0; i < OPTION_FIELDS.length; i++) fields[i] = record[OPTION_FIELDS[i]];
+  call(setBytes, memoryBytes, bytes, wasm.kelpwyn_source_buffer());
+  for (let i = 0; i < OPTION_FIELDS.length; i++) optionFields[i] = record[OPTION_FIELDS[i]];
   const status = wasm.kelpwyn_convert(size);
-  const buffer = wasm.memory.buffer;
-  const memory = new Bytes(buffer);
   const outcome = outcomes[wasm.kelpwyn_status_code()];
   let stop = null;
   if (STOPPING.has(outcome)) {
@@ -279,10 +287,10 @@ function convertBytes(source, record) {
   return {
     status,
     outcome,
-    message: cString(memory, wasm.kelpwyn_message()),
-    output: copyOut(buffer, wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
-    effect: copyOut(buffer, wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
+    message: cString(memoryBytes, wasm.kelpwyn_message()),
+    output: copyOut(wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
+    effect: copyOut(wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
     stop,
-    leftOut: leftOutOf(buffer),
+    leftOut: leftOutOf(),
   };
 }

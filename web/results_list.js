@@ -46,17 +46,25 @@ const ASCII = /^[\x00-\x7f]*$/;
  */
 function twinTexts() {
   if (twinsOf.entries === pageState.entries) return twinsOf.texts;
+  // By the whole path: every path shown is its whole path less the one
+  // folder's name that they share, so the two group alike. A name is kept
+  // with its entry, and a list made only where a second one comes.
   const groups = new Map();
+  let twinned = false;
   for (const entry of pageState.entries) {
-    const path = shownPath(entry);
     // A name all in ASCII is written one way only: most names, not normalized.
-    const key = ASCII.test(path) ? path : path.normalize("NFC");
-    if (!groups.has(key)) groups.set(key, []);
-    groups.get(key).push(entry);
+    const key = ASCII.test(entry.path) ? entry.path : entry.path.normalize("NFC");
+    const found = groups.get(key);
+    if (found === undefined) groups.set(key, entry);
+    else {
+      twinned = true;
+      if (Array.isArray(found)) found.push(entry);
+      else groups.set(key, [found, entry]);
+    }
   }
   const texts = new Map();
-  for (const group of groups.values()) {
-    if (group.length < 2) continue;
+  for (const group of twinned ? groups.values() : []) {
+    if (!Array.isArray(group)) continue;
     group.forEach((entry, i) => {
       const path = shownPath(entry);
       const written = path === path.normalize("NFC") ? "" : path === path.normalize("NFD") ? ", accents written apart" : ", accents written otherwise";

@@ -1029,14 +1029,20 @@ test("a large file in a folder dropped from disk is read only as far as it can m
   const lead = readFileSync(sourcePath("examples/lead.ins"));
   writeFileSync(join(parent, "sfx", "large.ins"), Buffer.concat([lead, Buffer.alloc(1 << 20, 0xaa)]));
   // From disk Chromium hands a dropped folder over by handles, whose files
-  // the page reads with arrayBuffer(): the reads' sizes are counted.
+  // the page reads whole, through a FileReader or arrayBuffer(): the reads'
+  // sizes are counted.
   await openWithFiles([]);
   await page.evaluate(() => {
     const { arrayBuffer } = Blob.prototype;
+    const { readAsArrayBuffer } = FileReader.prototype;
     window.readSizes = [];
     Blob.prototype.arrayBuffer = function () {
       window.readSizes.push(this.size);
       return arrayBuffer.call(this);
+    };
+    FileReader.prototype.readAsArrayBuffer = function (blob) {
+      window.readSizes.push(blob.size);
+      return readAsArrayBuffer.call(this, blob);
     };
   });
   await dropPaths([join(parent, "sfx")]);

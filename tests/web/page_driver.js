@@ -67,8 +67,8 @@ export async function dragFiles(page, selector, chosen, { drop = true } = {}) {
 }
 
 /**
- * Makes each read of a file's bytes, as a stream or whole (the page reads
- * them either way, as the browser suits), first wait for what
+ * Makes each read of a file's bytes, as a stream, whole or through a
+ * FileReader (the page reads them as the browser suits), first wait for what
  * window.readDelay(n) returns, n counting the reads from 1: a test sets
  * window.readDelay to hold reads back. window.readsStarted counts them.
  */
@@ -92,6 +92,11 @@ export function delayReads(page) {
     Blob.prototype.arrayBuffer = async function () {
       await window.readDelay(++window.readsStarted);
       return arrayBuffer.call(this);
+    };
+    const { readAsArrayBuffer } = FileReader.prototype;
+    FileReader.prototype.readAsArrayBuffer = async function (blob) {
+      await window.readDelay(++window.readsStarted);
+      readAsArrayBuffer.call(this, blob);
     };
   });
 }
