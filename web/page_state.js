@@ -288,6 +288,10 @@ export async function droppedFiles(dropped, onFound) {
   return { items: found, folder, note };
 }
 
+// FileReaders done with, for the next reads: ten thousand new ones cost
+// Firefox's tab some 25 MiB until it collects them.
+const spareReaders = [];
+
 /**
  * A blob's bytes, through a FileReader: Firefox, where picked files are
  * read this way, gives them a tenth to a fifth sooner than to
@@ -295,9 +299,17 @@ export async function droppedFiles(dropped, onFound) {
  */
 function readBlob(blob) {
   return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(new Uint8Array(reader.result));
-    reader.onerror = () => reject(reader.error);
+    const reader = spareReaders.pop() ?? new FileReader();
+    reader.onload = () => {
+      const bytes = new Uint8Array(reader.result);
+      spareReaders.push(reader);
+      resolve(bytes);
+    };
+    reader.onerror = () => {
+      const { error } = reader;
+      spareReaders.push(reader);
+      reject(error);
+    };
     reader.readAsArrayBuffer(blob);
   });
 }
