@@ -54,6 +54,9 @@ async function buildZip() {
     },
     () => !stopWanted(),
   );
+  // The central directory of ten thousand members takes Chromium 20 to
+  // 40 ms: a task of its own, not the last slice's.
+  await nextTask();
   // Half a zip is no use to anyone: stopped, even in its last slice, none is made.
   if (stopWanted()) {
     pageState.stopped = "Stopped: no zip was made.";
