@@ -15,14 +15,13 @@
 //                    inside the page, the median of batches of calls
 // and with 10,000 small instruments, one in 30 of them failing:
 //   summary          from the input's change event to the summary naming
-//                    them all, at most 2.0 s, or where the browser alone
-//                    takes longer to read them (a bare page that asks for
-//                    every picked file's bytes at once and keeps none:
-//                    Chromium on two cores), at most half as long again.
+//                    them all, at most 1.2 times as long as the browser
+//                    alone takes to read them (a bare page that asks for
+//                    every picked file's bytes at once and keeps none).
 //                    The page's take and the bare read run in turn, three
 //                    times each, and their medians are compared: a slow
 //                    moment of the machine stretches one of three.
-//   longest task     at most 100 ms while they are read and drawn, while
+//   longest task     at most 50 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
 //                    which has no such entries, the longest gap between
@@ -30,7 +29,10 @@
 //                    browser spends setting the input's files before its
 //                    change event is the driver's pick, not the page's),
 //                    and of the frames only those begun after it; the
-//                    take's figure is the median of its three
+//                    take's figure is the median of its three. A gap is
+//                    whole frames, three of them (50 ms at 60 Hz, give or
+//                    take the vsync's jitter) where a task took from 34 to
+//                    50 ms, so a gap of three frames is within budget
 //   scrolling        from the top of the results to the bottom, a screen a
 //                    frame: the median frame at most 20 ms, none over 100 ms
 //   form switch      from the click to the summary in the new form, at most
@@ -70,9 +72,10 @@ const batches = 21;
 const callsPerBatch = 2000;
 const manyFiles = 1000;
 const mostFiles = 10000;
-const maxMostSummaryMs = 2000;
-const maxOverFloor = 1.5;
-const maxMostTaskMs = 100;
+const maxOverFloor = 1.2;
+const maxMostTaskMs = 50;
+// How far a gap of three frames at 60 Hz strays from 50 ms, in ms.
+const frameJitterMs = 1;
 const maxScrollMedianMs = 20;
 const maxScrollFrameMs = 100;
 const maxMostSwitchMs = 300;
@@ -336,6 +339,7 @@ async function measureFiles(browser, paths) {
   grownBy.all = treeMiB(pid) - before;
   const stepTaskMs = await page.evaluate(longestInSteps);
   const elements = await page.evaluate(() => document.getElementsByTagName("*").length);
+  const byFrames = await page.evaluate(() => !PerformanceObserver.supportedEntryTypes.includes("longtask"));
   console.log(
     `${paths.length} files: the longest task while taken, scrolled, switched and zipped: ${stepTaskMs.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
       `the pages grew ${grownBy.taken}, ${grownBy.scrolled}, ${grownBy.switched} MiB once taken, scrolled and switched; ` +
@@ -353,6 +357,7 @@ async function measureFiles(browser, paths) {
     zipMs,
     grown,
     elements,
+    byFrames,
   };
 }
 
@@ -437,13 +442,18 @@ function browserFigures(browserName, m) {
       // Already the median of three takes against three bare reads.
       ofThree: true,
       value: m.most.summaryMs,
-      max: Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor),
+      max: m.most.floorMs * maxOverFloor,
       shown:
         `summary after ${m.most.summaryMs.toFixed(0)} ms, the median of ${m.most.summariesMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
         `the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms, of ${m.most.floorsMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
-        `${(m.most.summaryMs / m.most.floorMs).toFixed(2)} times (budget ${Math.max(maxMostSummaryMs, m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
+        `${(m.most.summaryMs / m.most.floorMs).toFixed(2)} times (budget ${maxOverFloor} times, ${(m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
     },
-    { label: `${at} longest task`, value: m.most.taskMs, max: maxMostTaskMs, shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files (budget ${maxMostTaskMs} ms)` },
+    {
+      label: `${at} longest task`,
+      value: m.most.taskMs,
+      max: maxMostTaskMs + (m.most.byFrames ? frameJitterMs : 0),
+      shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files${m.most.byFrames ? ", between frames" : ""} (budget ${maxMostTaskMs} ms${m.most.byFrames ? `, three frames` : ""})`,
+    },
     { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
     { label: `${at} worst frame`, value: m.most.scrollWorstMs, max: maxScrollFrameMs, shown: `${m.most.scrollWorstMs.toFixed(1)} ms scrolling (budget ${maxScrollFrameMs} ms)` },
     { label: `${at} form switch`, value: m.most.switchMs, max: maxMostSwitchMs, shown: `${m.most.switchMs.toFixed(0)} ms under 10,000 files (budget ${maxMostSwitchMs} ms)` },
