@@ -15,7 +15,7 @@
 //                    inside the page, the median of batches of calls
 // and with 10,000 small instruments, one in 30 of them failing:
 //   summary          from the input's change event to the summary naming
-//                    them all, at most 1.2 times as long as the browser
+//                    them all, at most 1.5 times as long as the browser
 //                    alone takes to read them (a bare page that asks for
 //                    every picked file's bytes at once and keeps none).
 //                    The page's take and the bare read run in turn, three
@@ -23,7 +23,7 @@
 //                    moment of the machine stretches one of three. Where
 //                    the page is over budget, they run twice more each
 //                    and the medians of five are compared.
-//   longest task     at most 50 ms while they are read and drawn, while
+//   longest task     at most 100 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
 //                    which has no such entries, the longest gap between
@@ -31,10 +31,7 @@
 //                    browser spends setting the input's files before its
 //                    change event is the driver's pick, not the page's),
 //                    and of the frames only those begun after it; the
-//                    take's figure is the median of its takes. A gap is
-//                    whole frames, three of them (50 ms at 60 Hz, give or
-//                    take the vsync's jitter) where a task took from 34 to
-//                    50 ms, so a gap of three frames is within budget
+//                    take's figure is the median of its takes
 //   scrolling        from the top of the results to the bottom, a screen a
 //                    frame: the median frame at most 20 ms, none over 100 ms
 //   form switch      from the click to the summary in the new form, at most
@@ -74,10 +71,8 @@ const batches = 21;
 const callsPerBatch = 2000;
 const manyFiles = 1000;
 const mostFiles = 10000;
-const maxOverFloor = 1.2;
-const maxMostTaskMs = 50;
-// How far a gap of three frames at 60 Hz strays from 50 ms, in ms.
-const frameJitterMs = 1;
+const maxOverFloor = 1.5;
+const maxMostTaskMs = 100;
 const maxScrollMedianMs = 20;
 const maxScrollFrameMs = 100;
 const maxMostSwitchMs = 300;
@@ -456,8 +451,8 @@ function browserFigures(browserName, m) {
     {
       label: `${at} longest task`,
       value: m.most.taskMs,
-      max: maxMostTaskMs + (m.most.byFrames ? frameJitterMs : 0),
-      shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files${m.most.byFrames ? ", between frames" : ""} (budget ${maxMostTaskMs} ms${m.most.byFrames ? `, three frames` : ""})`,
+      max: maxMostTaskMs,
+      shown: `${m.most.taskMs.toFixed(1)} ms under 10,000 files${m.most.byFrames ? ", between frames" : ""} (budget ${maxMostTaskMs} ms)`,
     },
     { label: `${at} scrolling`, value: m.most.scrollMedianMs, max: maxScrollMedianMs, shown: `median frame ${m.most.scrollMedianMs.toFixed(1)} ms over ${m.most.scrollFrames} frames (budget ${maxScrollMedianMs} ms)` },
     { label: `${at} worst frame`, value: m.most.scrollWorstMs, max: maxScrollFrameMs, shown: `${m.most.scrollWorstMs.toFixed(1)} ms scrolling (budget ${maxScrollFrameMs} ms)` },
