@@ -50,20 +50,16 @@ function twinTexts() {
   // folder's name that they share, so the two group alike. A name is kept
   // with its entry, and a list made only where a second one comes.
   const groups = new Map();
-  let twinned = false;
   for (const entry of pageState.entries) {
     // A name all in ASCII is written one way only: most names, not normalized.
     const key = ASCII.test(entry.path) ? entry.path : entry.path.normalize("NFC");
     const found = groups.get(key);
     if (found === undefined) groups.set(key, entry);
-    else {
-      twinned = true;
-      if (Array.isArray(found)) found.push(entry);
-      else groups.set(key, [found, entry]);
-    }
+    else if (Array.isArray(found)) found.push(entry);
+    else groups.set(key, [found, entry]);
   }
   const texts = new Map();
-  for (const group of twinned ? groups.values() : []) {
+  for (const group of groups.values()) {
     if (!Array.isArray(group)) continue;
     group.forEach((entry, i) => {
       const path = shownPath(entry);
