@@ -39,6 +39,10 @@ export const messages = Object.freeze(FACTS.messages);
 /** The command's message for a source that it cannot read, for a host that reads files itself. */
 export const unreadableMessage = messages.unreadable;
 
+// Each outcome's message, by the module's status number, as the module
+// states them (kelpwyn_status_message).
+const MESSAGES = Object.freeze(outcomes.map((outcome) => messages[outcome]));
+
 // The outcomes whose result has a stop: the failures that end an effect
 // under way, each the stop's reason.
 const STOPPING = new Set(FACTS.stoppingOutcomes);
@@ -101,6 +105,7 @@ let loadError = null;
 let memoryBytes = null;
 let memoryWords = null;
 let optionFields = null;
+let sourceAddress = 0;
 
 function useInstance(instance) {
   wasm = instance.exports;
@@ -108,6 +113,7 @@ function useInstance(instance) {
   memoryBytes = new Bytes(wasm.memory.buffer);
   memoryWords = new Int32Array(wasm.memory.buffer);
   optionFields = new Int32Array(wasm.memory.buffer, wasm.kelpwyn_options(), OPTION_FIELDS.length);
+  sourceAddress = wasm.kelpwyn_source_buffer();
 }
 
 function moduleBytes() {
@@ -190,13 +196,6 @@ function replaceInstance() {
   }
 }
 
-/** The zero-terminated ASCII string at address in the module's memory. */
-function cString(memory, address) {
-  let text = "";
-  for (let at = address; memory[at] !== 0; at++) text += String.fromCharCode(memory[at]);
-  return text;
-}
-
 /** A copy of its own of size bytes at address, or null for a null address. */
 function copyOut(address, size) {
   // slice, one copy: a fresh array and a set cost Firefox's page a frame.
@@ -270,12 +269,16 @@ export function convert(source, form = "assembler", options = {}) {
 function convertBytes(source, record) {
   // The reader never reads more than the capacity: the rest of a longer
   // file cannot change the result.
-  const size = Math.min(call(getLength, source), wasm.kelpwyn_source_capacity());
-  const bytes = new Bytes(call(getBuffer, source), call(getByteOffset, source), size);
-  call(setBytes, memoryBytes, bytes, wasm.kelpwyn_source_buffer());
+  const length = call(getLength, source);
+  const size = Math.min(length, sourceCapacity);
+  // A view of the first bytes only where there are more: most sources fit,
+  // and are copied as they are, with nothing allocated for them.
+  const bytes = length === size ? source : new Bytes(call(getBuffer, source), call(getByteOffset, source), size);
+  call(setBytes, memoryBytes, bytes, sourceAddress);
   for (let i = 0; i < OPTION_FIELDS.length; i++) optionFields[i] = record[OPTION_FIELDS[i]];
   const status = wasm.kelpwyn_convert(size);
-  const outcome = outcomes[wasm.kelpwyn_status_code()];
+  const code = wasm.kelpwyn_status_code();
+  const outcome = outcomes[code];
   let stop = null;
   if (STOPPING.has(outcome)) {
     const row = wasm.kelpwyn_refused_row();
@@ -287,7 +290,7 @@ function convertBytes(source, record) {
   return {
     status,
     outcome,
-    message: cString(memoryBytes, wasm.kelpwyn_message()),
+    message: MESSAGES[code],
     output: copyOut(wasm.kelpwyn_output(), wasm.kelpwyn_output_size()),
     effect: copyOut(wasm.kelpwyn_effect(), wasm.kelpwyn_effect_size()),
     stop,

@@ -199,9 +199,6 @@ int kelpwyn_max_effect_bytes() {
 int kelpwyn_status_code() {
     return static_cast<int>(g_outcome.status);
 }
-const char* kelpwyn_message() {
-    return conversion_message(g_outcome.status);
-}
 // The last call's instrument's losses; null when it was no instrument (or
 // could not be read).
 const ApiLeftOut* kelpwyn_left_out() {
