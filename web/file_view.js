@@ -9,6 +9,7 @@ import { HIDDEN_CHARACTERS } from "./output_names.js";
 
 const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
 
+/** A new element with its attributes and children. */
 export function element(tag, attributes = {}, ...children) {
   const node = document.createElement(tag);
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);

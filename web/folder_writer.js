@@ -5,8 +5,8 @@
 // is touched. Kept in step, the instruments' folder is read again every
 // second while the page is open, and what changed, came or went is
 // converted and written again, or its output taken away.
-import { counted, handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, stopWanted, updateEntry } from "./page_state.js";
-import { plural } from "./results_list.js";
+import { counted, plural } from "./counts.js";
+import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, stopWanted, updateEntry } from "./page_state.js";
 
 /** Whether the browser can hand the page a folder to write. */
 export const canWriteFolders = typeof window.showDirectoryPicker === "function";

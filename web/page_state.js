@@ -1,25 +1,20 @@
 // The page's state, and taking files and folders into it: files picked one
 // by one, a folder picked or dropped (walked whole, with every file's path
 // inside it), additions to what is shown and picks that replace it. Work on
-// many files runs in slices of a few milliseconds with its progress in the
-// state, so that the page keeps answering. The views read the state and are
+// many files runs in the scheduler's slices with its progress in the state,
+// so that the page keeps answering. The views read the state and are
 // told when it changes; nothing here draws.
 import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
+import { counted } from "./counts.js";
 import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
-
-/** Counts as the page writes them: 10,000. */
-// Made once: a format made for each number costs more than the rest of a
-// row's text.
-const numberFormat = new Intl.NumberFormat("en");
-export const counted = (n) => numberFormat.format(n);
+import { inSlices, nextTask } from "./scheduler.js";
 
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
- *           updated } (bytes null for a file that could not be read;
- *           modified and size are the file's own (null for a picked file
- *           in a browser that is slow to say them), readAt when the page read
- *           it, updated is when the page
- *           last wrote its output)
+ *           readAt, updated } (bytes null for a file that could not be
+ *           read; modified and size are the file's own (null for a picked
+ *           file in a browser that is slow to say them), readAt is when the
+ *           page read it, updated when the page last wrote its output)
  * results   id -> convert()'s result in the chosen form
  * leftOut   files of a folder that are not instruments: { path, hidden, open }
  * form, syntax  the chosen output form and assembler
@@ -42,9 +37,6 @@ export const pageState = {
   stopped: null,
 };
 
-// What one step of work may take before the page lets the browser draw and
-// answer, in milliseconds.
-const SLICE_MS = 12;
 // Reads started at a time: starting one costs a fifth of a millisecond in
 // Chromium, so a chunk's start is one short task, and a few chunks ahead
 // keep the browser reading while the page converts.
@@ -65,70 +57,9 @@ export function watchState(listener) {
   stateListeners.add(listener);
 }
 
+/** Tells every listener what changed (and which entry, for "entry"). */
 function stateChanged(what, id) {
   for (const listener of stateListeners) listener(what, id);
-}
-
-// A message to itself is a task of its own, as a timer is, but is never
-// held back to 4 ms as a timer set from a timer is.
-const taskChannel = new MessageChannel();
-const waitingForTask = [];
-taskChannel.port1.onmessage = () => waitingForTask.shift()();
-
-// Firefox runs a message to itself before a frame that is due, so work
-// that yields only to messages can hold the page's frames back for a
-// tenth of a second: once no frame was drawn for this long, in
-// milliseconds, the work waits for the next one.
-const FRAME_DUE_MS = 30;
-let lastFrameAt = -Infinity;
-let frameAsked = false;
-const waitingForFrame = [];
-
-function watchFrames() {
-  if (frameAsked) return;
-  frameAsked = true;
-  requestAnimationFrame(() => {
-    frameAsked = false;
-    lastFrameAt = performance.now();
-    goOnAfterFrame();
-  });
-}
-
-// Goes on after the frame is drawn, not inside it; or after a while
-// without one, as a tab put out of view draws none.
-function goOnAfterFrame() {
-  for (const resolve of waitingForFrame.splice(0)) {
-    waitingForTask.push(resolve);
-    taskChannel.port2.postMessage(null);
-  }
-}
-
-/** Lets the browser draw and answer before the work goes on. */
-export function nextTask() {
-  watchFrames();
-  return new Promise((resolve) => {
-    if (document.visibilityState === "visible" && performance.now() - lastFrameAt > FRAME_DUE_MS) {
-      waitingForFrame.push(resolve);
-      setTimeout(goOnAfterFrame, 100);
-    } else {
-      waitingForTask.push(resolve);
-      taskChannel.port2.postMessage(null);
-    }
-  });
-}
-
-/** Calls step(item) for each item, yielding to the browser every few milliseconds; false when overtaken. */
-export async function inSlices(items, step, stillWanted = () => true) {
-  let sliceStart = performance.now();
-  for (let i = 0; i < items.length; i++) {
-    step(items[i], i);
-    if (performance.now() - sliceStart > SLICE_MS) {
-      await nextTask();
-      if (!stillWanted()) return false;
-      sliceStart = performance.now();
-    }
-  }
-  return true;
 }
 
 // Stop: asked while work runs, and answered by each loop at its next turn.
@@ -149,6 +80,7 @@ export function askStop() {
   stopArrived();
 }
 
+/** Sets the work under way (null once it is over, which clears a Stop) and tells the views. */
 export function setWork(doing, done, total) {
   pageState.work = doing === null ? null : { doing, done, total };
   if (doing === null && stopAsked) {
@@ -168,6 +100,7 @@ const UNREADABLE = Object.freeze({
   leftOut: null,
 });
 
+/** The chosen form and assembler as one key, to tell a result in another form. */
 function formKey() {
   return pageState.form === "assembler" ? `assembler/${pageState.syntax}` : pageState.form;
 }
@@ -176,6 +109,7 @@ function formKey() {
 // files are being taken never leaves a result in the old form.
 const resultForms = new Map();
 
+/** Converts one entry in the chosen form, and keeps its result with the form. */
 function convertEntry(entry) {
   const result =
     entry.bytes === null ? UNREADABLE : convert(entry.bytes, pageState.form, { syntax: pageState.syntax });
@@ -361,6 +295,7 @@ function sizesAreCheap(files) {
   return bytes >= 0 && performance.now() - start < 0.25;
 }
 
+/** An item's first bytes, time and size, by a slice or a stream as the browser reads them best. */
 async function readItem(item, bySlice) {
   const file = await item.open();
   // A file from a handle knows its size and time already; they tell, when

@@ -4,13 +4,14 @@
 // are drawn: ten thousand files cost under a thousand elements, not forty
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
-import { counted, nextTask, outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
+import { counted, plural } from "./counts.js";
+import { outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
 import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
+import { nextTask } from "./scheduler.js";
 
 const ROWS_PER_BLOCK = 50;
 const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
-export const plural = (n, one, many = `${one}s`) => `${counted(n)} ${n === 1 ? one : many}`;
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep

@@ -2,8 +2,9 @@
 // inside the picked folder, named as its own download is. The zip is
 // written a few members at a time, so that the page keeps answering while
 // ten thousand go in, and its bytes are the same each time for one take.
-import { inSlices, nextTask, outputNames, pageState, setWork, sharedFolderName, stopWanted } from "./page_state.js";
+import { outputNames, pageState, setWork, sharedFolderName, stopWanted } from "./page_state.js";
 import { zipName } from "./output_names.js";
+import { inSlices, nextTask } from "./scheduler.js";
 
 // The earliest time that the format can hold (it keeps local time).
 const EARLIEST = new Date(1980, 0, 1).getTime();
