@@ -67,12 +67,22 @@ done <<'EOF'
 status|converts|exit status 1, expected 0
 stdout|converts|standard output differs
 extra-file|converts|unexpected files: stray
+hidden-file|converts|unexpected files: .stray
 laid-file|converts|lead.ins was changed
 absent-dest|refused|out.s exists
 dest-bytes|converts|out.bin differs
 outside|an absolute path|appeared, outside the case's folder
 EOF
 check "what appeared outside is taken away" test ! -e "$outside"
+
+# --only runs the cases whose name holds its text, and those alone.
+CI='' runs none --only refus
+if [ "$ran" -eq 0 ] && reported "ok: refused" && reported "e2e: 1 passed, 0 failed" && ! reported converts; then
+  pass "--only runs the cases whose name holds its text, and no other"
+else
+  fail "--only runs the cases whose name holds its text, and no other (status $ran)"
+  show
+fi
 
 # table_error NAME TABLE SAYS: the runner over the table TABLE (its lines
 # as printf takes them) stops with status 2, saying SAYS.

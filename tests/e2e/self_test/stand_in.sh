@@ -7,6 +7,7 @@
 #   status        the exit status changed: 0 for 1, 1 for 0
 #   stdout        a line more on standard output
 #   extra-file    a file more in the case's folder
+#   hidden-file   a hidden file more in the case's folder
 #   laid-file     the source (argument 1) changed
 #   absent-dest   the destination (argument 2) made where there was none
 #   dest-bytes    a byte more at the end of the destination
@@ -22,6 +23,7 @@ case $fault in
   status) status=$((status == 0 ? 1 : 0)) ;;
   stdout) echo "one line more" ;;
   extra-file) : >stray ;;
+  hidden-file) : >.stray ;;
   laid-file) [ ! -f "${1:-}" ] || printf x >>"$1" ;;
   absent-dest) [ -z "${2:-}" ] || [ -e "$2" ] || : >"$2" ;;
   dest-bytes) [ ! -f "${2:-}" ] || printf x >>"$2" ;;
