@@ -9,6 +9,8 @@
 //   KELPWYN_PACKAGE=DIR   the npm package's convert()
 // KELPWYN_RANDOM: how many random instruments (300 by default). An assembler
 // that is not installed is skipped, and fails the run where CI is set.
+// KELPWYN_ASSEMBLERS: another list than assemblers.txt (the harnesses'
+// self-test gives lists that are wrong).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -22,7 +24,7 @@ const here = fileURLToPath(new URL(".", import.meta.url));
 
 /** assemblers.txt: [{ name, package, syntaxes, command }]. */
 function assemblers() {
-  return readFileSync(join(here, "assemblers.txt"), "utf8")
+  return readFileSync(process.env.KELPWYN_ASSEMBLERS ?? join(here, "assemblers.txt"), "utf8")
     .split("\n")
     .filter((line) => line.trim() !== "" && !line.startsWith("#"))
     .map((line) => {

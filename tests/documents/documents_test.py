@@ -15,7 +15,9 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# KELPWYN_DOCUMENTS_ROOT: another tree to check, for the harnesses'
+# self-test, which plants a fault in a copy.
+ROOT = os.environ.get("KELPWYN_DOCUMENTS_ROOT") or os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 MADE = "made from the converter's table by tests/documents/documents_test.py --update"
 
 

@@ -1,35 +1,69 @@
 #!/usr/bin/env bash
-# The harnesses' self-test: each check fails on a wrong program, and the
+# The harnesses' self-test: each check fails on a wrong program or a wrong
+# list, CI fails a run with a failed leg, a figure over its budget fails
+# the budget, the shell checks' summary fails a run with a failure, and the
 # stand-in for a missing prerequisite fails under CI. (The end-to-end
 # runner has a self-test of its own, tests/e2e/runner_self_test.sh.)
+#
+# It counts for itself rather than through tests/lib/report.sh, which it
+# tests: a report.sh that ignored failures would pass its own test.
 #
 # usage: tests/self_test/harness_self_test.sh PYTHON NODE FACTS_PRINTER KELPWYN
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-# shellcheck source=../lib/report.sh
-. "$root/tests/lib/report.sh"
 python=$1 node=$2 printer=$(realpath "$3") kelpwyn=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# fails_saying NAME TEXT COMMAND...: COMMAND exits 1 and says TEXT.
-fails_saying() {
-  local name=$1 text=$2 status
-  shift 2
+passed=0 failed=0 skipped=0
+pass() {
+  passed=$((passed + 1))
+  echo "ok: $*"
+}
+fail() {
+  failed=$((failed + 1))
+  echo "FAILED: $*"
+}
+skip() {
+  skipped=$((skipped + 1))
+  echo "skipped: $1 ($2)"
+}
+show() { tail -n 20 "$work/out" | sed 's/^/    /'; }
+
+# ends_saying NAME STATUS TEXT COMMAND...: COMMAND exits STATUS and says TEXT.
+ends_saying() {
+  local name=$1 expected=$2 text=$3 status
+  shift 3
   "$@" >"$work/out" 2>&1
   status=$?
-  if [ "$status" -eq 1 ] && grep -qF -- "$text" "$work/out"; then
+  if [ "$status" -eq "$expected" ] && grep -qF -- "$text" "$work/out"; then
     pass "$name"
   else
-    fail "$name: status $status, expected 1 and '$text'"
-    tail -n 20 "$work/out" | sed 's/^/    /'
+    fail "$name: status $status, expected $expected and '$text'"
+    show
   fi
 }
 
-fails_saying "the documents' check fails on a printer that leaves a syntax out" "kickass" \
+# --- the documents' check ---------------------------------------------------
+
+ends_saying "the documents' check fails on a printer that leaves a syntax out" 1 "kickass" \
   env KELPWYN_REAL_PRINTER="$printer" "$python" "$root/tests/documents/documents_test.py" \
   "$here/printer_leaving_a_name_out.sh"
+
+# A copy of the tree, which passes, then quotes a message that the
+# converter does not print.
+copy=$work/tree
+mkdir -p "$copy"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+ends_saying "the documents' check passes a copy of the tree" 0 "documents: " \
+  env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+printf '\nA message of the past: `ERROR: no such message`.\n' >>"$copy/examples/README.md"
+ends_saying "the documents' check fails on a document that quotes a message that is not printed" 1 \
+  "FAILED: examples/README.md quotes messages that the converter does not print: ['ERROR: no such message']" \
+  env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+
+# --- the assemblers' test ---------------------------------------------------
 
 # Without the assemblers (outside CI) the test skips them, and there is
 # nothing to see.
@@ -42,32 +76,127 @@ elif [ "$status" -eq 1 ] && grep -q '^# fail [1-9]' "$work/out" && grep -q 'effe
   pass "the assemblers' test fails on assembler source one value off"
 else
   fail "the assemblers' test fails on assembler source one value off (status $status)"
-  tail -n 20 "$work/out" | sed 's/^/    /'
+  show
 fi
 
-# The shell checks' summary: its status is what ctest sees of them.
-summary_status() {
+# Lists of the same names whose every assembler is missing: under CI each
+# fails; a name on two lines fails the names' test, assemblers or none.
+awk '!/^#/ && NF { print $1, $2, $3, "kelpwyn-no-such-assembler" }' \
+  "$root/tests/assemblers/assemblers.txt" >"$work/missing.txt"
+first=$(awk '{ print $1; exit }' "$work/missing.txt")
+awk '{ print } NR == 1 { split($3, names, ","); print "again", $2, names[1], $4 }' \
+  "$work/missing.txt" >"$work/twice.txt"
+# assemblers_over LIST [ENV-SETTING...]: the test over LIST, against the real program.
+assemblers_over() {
+  local list=$1
+  shift
+  env -u CI "$@" KELPWYN_ASSEMBLERS="$list" KELPWYN_COMMAND="$kelpwyn" KELPWYN_RANDOM=0 \
+    "$node" --test "$root/tests/assemblers/assemblers.test.js" >"$work/out" 2>&1
+  status=$?
+}
+assemblers_over "$work/missing.txt" CI=true
+if [ "$status" -eq 1 ] && grep -q "^not ok [0-9]* - $first assembles" "$work/out" &&
+  grep -qF "$first is not installed" "$work/out"; then
+  pass "under CI, the assemblers' test fails on an assembler that is missing"
+else
+  fail "under CI, the assemblers' test fails on an assembler that is missing (status $status)"
+  show
+fi
+assemblers_over "$work/missing.txt"
+if [ "$status" -eq 0 ] && grep -q "^ok [0-9]* - $first assembles.*# SKIP" "$work/out"; then
+  pass "outside CI, it skips an assembler that is missing, and its list passes"
+else
+  fail "outside CI, it skips an assembler that is missing, and its list passes (status $status)"
+  show
+fi
+assemblers_over "$work/twice.txt"
+if [ "$status" -eq 1 ] && grep -qF "a syntax proven twice" "$work/out"; then
+  pass "the assemblers' test fails on a list that proves a name twice"
+else
+  fail "the assemblers' test fails on a list that proves a name twice (status $status)"
+  show
+fi
+
+# --- CI and the budgets -----------------------------------------------------
+
+# Stand-in legs: one that passes, one whose last command fails and one
+# whose first command fails, each alone and side by side.
+cat >"$work/legs.sh" <<'EOF'
+needs_passing() { :; }
+leg_passing() { echo "a passing leg"; }
+needs_failing() { :; }
+leg_failing() {
+  echo "a failing leg"
+  return 1
+}
+needs_failing_first() { :; }
+leg_failing_first() {
+  false
+  echo "what follows a failure"
+}
+legs+=(passing failing failing_first)
+EOF
+for jobs in 1 2; do
+  at_a_time=$([ "$jobs" -eq 1 ] && echo "one leg" || echo "two legs")
+  ends_saying "CI, $at_a_time at a time, passes a run of a passing leg" 0 "ci: 1 passed, 0 failed" \
+    env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS=$jobs bash "$root/.ci/run" passing
+  ends_saying "CI, $at_a_time at a time, fails a run with failed legs" 1 "ci: 1 passed, 2 failed" \
+    env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS=$jobs bash "$root/.ci/run" \
+    passing failing failing_first
+  if grep -q '^ok      passing (' "$work/out" && grep -q '^FAILED  failing (.*status 1)' "$work/out" &&
+    grep -q '^FAILED  failing_first (' "$work/out" && ! grep -q 'what follows a failure' "$work/out"; then
+    pass "CI, $at_a_time at a time, names each failed leg, which stops at its first failure"
+  else
+    fail "CI, $at_a_time at a time, names each failed leg, which stops at its first failure"
+    show
+  fi
+done
+
+# budget FIGURE...: the budget check over figures "LABEL VALUE MAX".
+budget() {
+  "$node" --input-type=module -e '
+    const { reportBudget } = await import(process.argv[1]);
+    reportBudget("probe", process.argv.slice(2).map((figure) => {
+      const [label, value, max] = figure.split(" ");
+      return { label, value: Number(value), max: Number(max), shown: `${value} (budget ${max})` };
+    }));' "$root/bench/budget.mjs" "$@"
+}
+ends_saying "the budget passes figures within it" 0 "probe: within budget" budget "load 1 2" "zip 2 2"
+ends_saying "the budget fails a figure over it" 1 "probe: over budget: zip" budget "load 1 2" "zip 2.01 2"
+
+# --- the shell checks' reporting ----------------------------------------------
+
+# reports OUTCOME...: report.sh's summary after these outcomes, its closing
+# line in $work/out, its status in $status.
+reports() {
   (
     . "$root/tests/lib/report.sh"
-    for outcome in "$@"; do "$outcome" probe >/dev/null; done
-    report_summary probe >/dev/null
-  )
-  echo $?
+    for outcome in "$@"; do "$outcome" probe reason >/dev/null; done
+    report_summary probe
+  ) >"$work/out" 2>&1
+  status=$?
 }
-check "report.sh's summary fails a run with a failure" test "$(summary_status pass fail pass)" -eq 1
-check "report.sh's summary fails a run that checked nothing" test "$(summary_status)" -eq 1
-check "report.sh's summary passes a run of passes" test "$(summary_status pass pass)" -eq 0
+# summarised NAME STATUS CLOSING-LINE OUTCOME...
+summarised() {
+  local name=$1 expected=$2 closing=$3
+  shift 3
+  reports "$@"
+  if [ "$status" -eq "$expected" ] && [ "$(tail -n 1 "$work/out")" = "$closing" ]; then
+    pass "$name"
+  else
+    fail "$name: status $status, expected $expected and '$closing'"
+    show
+  fi
+}
+summarised "report.sh's summary fails a run with a failure" 1 "probe: 2 passed, 1 failed, 1 skipped" \
+  pass fail skip pass
+summarised "report.sh's summary fails a run that checked nothing" 1 "probe: 0 passed, 0 failed, 1 skipped" skip
+summarised "report.sh's summary passes a run of passes" 0 "probe: 2 passed, 0 failed, 0 skipped" pass pass
 
-CI=true bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool" >"$work/out"
-status=$?
-check "a missing prerequisite fails under CI" \
-  eval '[ "$status" -eq 1 ] && grep -q "^FAILED: probe needs a tool" "$work/out"'
-env -u CI bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool" >"$work/out"
-status=$?
-check "a missing prerequisite is skipped (77) elsewhere" \
-  eval '[ "$status" -eq 77 ] && grep -q "^skipped: probe needs a tool" "$work/out"'
+ends_saying "a missing prerequisite fails under CI" 1 "FAILED: probe needs a tool" \
+  env CI=true bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool"
+ends_saying "a missing prerequisite is skipped (77) elsewhere" 77 "skipped: probe needs a tool" \
+  env -u CI bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool"
 
-report_summary "harnesses"
-# Its own count decides, so that a report.sh that ignores failures cannot
-# pass its own test.
-[ "$report_failed" -eq 0 ]
+echo "harnesses: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
