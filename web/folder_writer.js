@@ -1,12 +1,17 @@
 // Saving into a folder, and keeping it in step, where the browser lets a
-// page write a folder that the user chose (the File System Access API):
-// every converted file is written at its path inside the folder, a file
-// that already holds the same bytes is left alone, and nothing else there
-// is touched. Kept in step, the instruments' folder is read again every
-// second while the page is open, and what changed, came or went is
-// converted and written again, or its output taken away.
+// page write a folder that the user chose (the File System Access API).
+// What each Save or look does is planned first (folder_plan.js) and then
+// carried out here: a file that holds other bytes than the page wrote there
+// is the user's, and is replaced only with their word. The page remembers
+// what it wrote into each folder, across visits, in the browser's own
+// storage beside the folder's handle, never in a file of the folder. Kept
+// in step, the instruments' folder is read again every second while the
+// page is open, and what changed, came or went is written again, or its
+// output taken away.
 import { counted, plural } from "./counts.js";
-import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, shownPath, stopWanted, updateEntry } from "./page_state.js";
+import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, stopWanted, updateEntry } from "./page_state.js";
+import { insideFolder, outputPaths } from "./output_names.js";
+import { keptInStep, lookChanges, planFolder, sameBytes, writtenAfter } from "./folder_plan.js";
 
 /** Whether the browser can hand the page a folder to write. */
 export const canWriteFolders = typeof window.showDirectoryPicker === "function";
@@ -14,195 +19,342 @@ export const canWriteFolders = typeof window.showDirectoryPicker === "function";
 // How long after one look at the instruments' folder the next starts, in
 // milliseconds: a change is written within about twice this.
 const LOOK_EVERY_MS = 1000;
-const INSTRUMENT_NAME = /\.ins$/i;
 
-let target = null; // the folder written into
-// What the page last wrote at each output path: only its own files are
-// ever taken away.
-const writtenBytes = new Map();
-let keeping = null; // { stopped } while kept in step
+let target = null; // the folder written into: the record of what the page wrote there
+let keeping = null; // while kept in step: { stopped, source, record, unseen, previous, before }
 
 /** The folder written into, once one is chosen: its name. */
 export function targetName() {
-  return target?.name ?? null;
+  return target?.handle.name ?? null;
 }
 
-async function subfolder(root, parts, made) {
-  let folder = root;
-  for (let i = 0; i < parts.length; i++) {
-    const path = parts.slice(0, i + 1).join("/");
-    if (!made.has(path)) made.set(path, folder.getDirectoryHandle(parts[i], { create: true }));
-    folder = await made.get(path);
-  }
-  return folder;
+/** While a folder is kept in step, the two folders' names: { instruments, outputs }; else null. */
+export function keptNames() {
+  return keeping === null ? null : { instruments: keeping.source.name, outputs: keeping.record.handle.name };
 }
 
-function sameBytes(a, b) {
-  return a !== null && b !== null && a.length === b.length && a.every((byte, i) => byte === b[i]);
+// What the page wrote into each folder: this visit's records, each also
+// stored in IndexedDB ({ handle, written: [[path, bytes]...] }).
+const records = [];
+const STORE = "folders";
+
+function storage() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open("kelpwyn", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore(STORE, { autoIncrement: true });
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
 }
 
-async function holds(handle, bytes) {
-  const file = await handle.getFile();
-  if (file.size !== bytes.length) return false;
-  const there = new Uint8Array(await file.arrayBuffer());
-  return there.every((byte, i) => byte === bytes[i]);
+function asked(request) {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
 }
 
-/** Writes one output at its path; "new", "replaced" or "same" (left alone). */
-async function writeOutput(path, bytes, made) {
-  const parts = path.split("/");
-  const name = parts.pop();
-  const folder = await subfolder(target, parts, made);
-  const existing = await folder.getFileHandle(name).catch(() => null);
-  writtenBytes.set(path, bytes);
-  if (existing !== null && (await holds(existing, bytes))) return "same";
-  const handle = existing ?? (await folder.getFileHandle(name, { create: true }));
-  const writable = await handle.createWritable();
-  await writable.write(bytes);
-  await writable.close();
-  return existing === null ? "new" : "replaced";
-}
-
-/** Takes away an output that the page wrote, unless it was changed since. */
-async function removeOutput(path) {
-  const bytes = writtenBytes.get(path);
-  if (bytes === undefined) return false;
-  writtenBytes.delete(path);
-  const parts = path.split("/");
-  const name = parts.pop();
+async function sameFolder(a, b) {
+  if (a === b) return true;
   try {
-    let folder = target;
-    for (const part of parts) folder = await folder.getDirectoryHandle(part);
-    if (!(await holds(await folder.getFileHandle(name), bytes))) return false;
-    await folder.removeEntry(name);
-    return true;
+    return typeof a.isSameEntry === "function" && (await a.isSameEntry(b));
   } catch {
     return false;
   }
 }
 
-/**
- * Writes every converted file into the folder; resolves to what it did, in
- * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
- * 2 failed and were not written."), and whether Stop ended it: { said, stopped }.
- */
-export async function saveIntoFolder(folder) {
-  target = folder;
-  writtenBytes.clear();
-  const names = outputNames();
-  const done = { new: 0, replaced: 0, same: 0 };
-  let failed = 0;
+/** What the page wrote into the folder, this visit or an earlier one. */
+async function recordOf(folder) {
+  for (const record of records) if (await sameFolder(record.handle, folder)) return record;
+  const record = { handle: folder, key: undefined, written: new Map() };
+  try {
+    const store = (await storage()).transaction(STORE).objectStore(STORE);
+    const [keys, values] = await Promise.all([asked(store.getAllKeys()), asked(store.getAll())]);
+    for (const [i, value] of values.entries()) {
+      if (await sameFolder(value.handle, folder)) {
+        Object.assign(record, { key: keys[i], written: new Map(value.written) });
+        break;
+      }
+    }
+  } catch {
+    // storage refused: the page remembers for this visit only
+  }
+  records.push(record);
+  return record;
+}
+
+async function storeRecord(record) {
+  try {
+    const store = (await storage()).transaction(STORE, "readwrite").objectStore(STORE);
+    record.key = await asked(store.put({ handle: record.handle, written: [...record.written] }, record.key));
+  } catch {
+    // storage refused, or a handle that it cannot keep: this visit only
+  }
+}
+
+async function subfolder(root, parts, made, create) {
+  let folder = root;
+  for (let i = 0; i < parts.length; i++) {
+    const path = parts.slice(0, i + 1).join("/");
+    if (!made.has(path)) made.set(path, folder.getDirectoryHandle(parts[i], { create }));
+    folder = await made.get(path);
+  }
+  return folder;
+}
+
+/** What the folder holds at each path (null: nothing there). */
+async function heldAt(root, paths) {
+  const held = new Map();
   const made = new Map();
+  for (const path of paths) {
+    const parts = path.split("/");
+    const name = parts.pop();
+    try {
+      const file = await (await (await subfolder(root, parts, made, false)).getFileHandle(name)).getFile();
+      held.set(path, new Uint8Array(await file.arrayBuffer()));
+    } catch {
+      held.set(path, null);
+    }
+  }
+  return held;
+}
+
+async function writeOutput(root, path, bytes, made) {
+  const parts = path.split("/");
+  const name = parts.pop();
+  const folder = await subfolder(root, parts, made, true);
+  const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+  await writable.write(bytes);
+  await writable.close();
+}
+
+async function removeOutput(root, path) {
+  const parts = path.split("/");
+  const name = parts.pop();
+  let folder = root;
+  for (const part of parts) folder = await folder.getDirectoryHandle(part);
+  await folder.removeEntry(name);
+}
+
+/**
+ * Writes every converted file into the folder. The user's own files there
+ * (other bytes than the page wrote) are first put to askUser(paths), which
+ * resolves to the set of those to replace. Resolves to what it did, in
+ * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
+ * 2 failed and were not written."), whether Stop ended it and the names of
+ * the user's files kept: { said, stopped, kept }.
+ */
+export async function saveIntoFolder(folder, askUser) {
+  const record = await recordOf(folder);
+  target = record;
+  const names = outputNames();
+  const wanted = new Map();
+  let failed = 0;
   const entries = pageState.entries;
+  for (const entry of entries) {
+    const result = pageState.results.get(entry.id);
+    if (result.status === 0) wanted.set(names.get(entry.id), result.output);
+    else failed++;
+  }
+  setWork("Comparing", 0, 0);
+  const held = await heldAt(folder, wanted.keys());
+  setWork(null);
+  const theirs = planFolder({ wanted, held, written: record.written })
+    .filter(({ step }) => step === "ask")
+    .map(({ path }) => path);
+  const replace = theirs.length === 0 ? new Set() : await askUser(theirs);
+  const steps = planFolder({ wanted, held, written: record.written, replace });
+  const done = { write: 0, replace: 0, same: 0, ask: 0 };
+  const made = new Map();
   setWork("Saving", 0, entries.length);
   let looked = 0;
-  for (const [i, entry] of entries.entries()) {
+  for (const [i, { path, step }] of steps.entries()) {
     // Stopped, what is written stays written.
     if (stopWanted()) break;
-    const result = pageState.results.get(entry.id);
-    if (result.status !== 0) failed++;
-    else done[await writeOutput(names.get(entry.id), result.output, made)]++;
+    if (step === "write" || step === "replace") await writeOutput(folder, path, wanted.get(path), made);
+    done[step]++;
     looked = i + 1;
-    if (i % 50 === 49) setWork("Saving", i + 1, entries.length);
+    if (i % 50 === 49) setWork("Saving", i + 1, steps.length);
   }
-  const stopped = looked < entries.length;
+  const stopped = looked < steps.length;
+  record.written = writtenAfter(record.written, steps.slice(0, looked), wanted);
+  await storeRecord(record);
+  const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => path);
   const said =
     `${stopped ? `Stopped after ${counted(looked)} of ${plural(entries.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
-    `${done.new} new, ${done.replaced} replaced, ${done.same} left alone (the same bytes)` +
+    `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
+    (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +
     (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +
     (stopped ? "; the rest were not written." : ".");
   setWork(null);
-  return { said, stopped };
+  return { said, stopped, kept };
 }
 
 /**
- * One look at the instruments' folder: converts and writes what changed,
- * came or went, and says what it did. The first look reads every file again
- * (a file picked through the file input has no time to compare), and says
- * which files the browser does not let the page read again (Chromium hides
- * names such as con.ins from a folder's handle): those are left as they are.
+ * What the kept folder's instruments want, named inside that folder (files
+ * added to the list from elsewhere are not its own): by instrument path,
+ * { path, shown, output, status, message, bytes }.
  */
-async function lookAgain(keeping, report) {
-  const source = pageState.folder.handle;
-  const found = await handleFiles(source, `${source.name}/`, [], () => {});
-  const known = new Map(pageState.entries.map((entry) => [entry.path, entry]));
-  const said = [];
-  if (keeping.unseen === null) {
+function folderState(source) {
+  const prefix = `${source.name}/`;
+  const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix));
+  const shown = own.map((entry) => insideFolder(entry.path, source.name));
+  const outputs = outputPaths(shown, pageState.form);
+  return new Map(
+    own.map((entry, i) => {
+      const result = pageState.results.get(entry.id);
+      const message = result.status === 0 ? "" : result.message.trim().replace(/^ERROR: /, "");
+      return [entry.path, { path: entry.path, shown: shown[i], output: outputs[i], status: result.status, message, bytes: result.output, entry }];
+    }),
+  );
+}
+
+const wantedOf = (state) => new Map([...state.values()].filter((one) => one.status === 0).map((one) => [one.output, one.bytes]));
+
+/**
+ * A look's report, counts first, each change told once:
+ * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }.
+ */
+function lookReport(when, told, unseen) {
+  const counts = [
+    [told.added.length, "added"],
+    [told.changed.length, "written again"],
+    [told.mended.length, "mended"],
+    [told.renamed.length, "renamed"],
+    [told.removed.length, "removed"],
+    [told.fails.length, told.fails.length === 1 ? "now fails" : "now fail"],
+    [told.theirs.length, "of yours left as they are"],
+  ].filter(([n]) => n > 0);
+  const names = [
+    ...told.added.map((path) => `${path} added`),
+    ...told.changed.map((path) => `${path} written again`),
+    ...told.mended.map((path) => `${path} written: its instrument converts again`),
+    ...told.renamed.map(([from, to]) => `${from} renamed ${to}`),
+    ...told.removed.map((path) => `${path} removed`),
+    ...told.fails.map(([path, message, output]) => `${path} now fails: ${message}${output === null ? "" : `; ${output} keeps its last good effect`}`),
+    ...told.theirs.map((path) => `${path} holds other words than the page wrote: left as it is`),
+  ];
+  const parts = counts.map(([n, words]) => `${counted(n)} ${words}`);
+  if (unseen.length > 0) parts.push(`${plural(unseen.length, "file")} not kept in step, as the browser does not let the page read ${unseen.length === 1 ? "it" : "them"} again`);
+  names.push(...unseen.map((path) => `${path} not kept in step: the browser does not let the page read it again`));
+  return parts.length === 0 ? null : { text: `${when.toLocaleTimeString("en-GB")}: ${parts.join(", ")}`, names };
+}
+
+/**
+ * One look at the instruments' folder. Every file is listed and read before
+ * anything changes; a file that went away meanwhile is taken as removed.
+ * Then what the folder of outputs must become is planned and carried out,
+ * and told. The first look reads every file again (a file picked through
+ * the file input has no time to compare).
+ */
+async function lookAgain(mine, report) {
+  const source = mine.source;
+  const prefix = `${source.name}/`;
+  const found = await handleFiles(source, prefix, [], () => {});
+  const known = new Map(pageState.entries.filter((entry) => entry.path.startsWith(prefix)).map((entry) => [entry.path, entry]));
+  let unseen = [];
+  if (mine.unseen === null) {
     const listed = new Set(found.map((item) => item.path));
-    keeping.unseen = new Set([...known.keys()].filter((path) => !listed.has(path)));
-    if (keeping.unseen.size > 0) {
-      const unseen = pageState.entries.filter((entry) => keeping.unseen.has(entry.path)).map(shownPath);
-      said.push(`not kept in step, as the browser does not let the page read them again: ${unseen.join(", ")}`);
-    }
+    mine.unseen = new Set([...known.keys()].filter((path) => !listed.has(path)));
+    unseen = [...mine.unseen].map((path) => insideFolder(path, source.name));
   }
-  const seen = new Set(keeping.unseen);
-  const changed = [];
+  const seen = new Set(mine.unseen);
+  const shown = new Set(known.keys());
+  const reads = [];
   for (const item of found) {
     // What the page shows of the folder: its instruments, and the other
     // files where they were asked for too.
-    if (!(INSTRUMENT_NAME.test(item.path) && !/\/\./.test(item.path)) && !known.has(item.path)) continue;
+    if (!keptInStep(item.path, shown)) continue;
+    let file;
+    try {
+      file = await item.open();
+    } catch {
+      continue; // gone since it was listed: removed
+    }
     seen.add(item.path);
-    const file = await item.open();
     const entry = known.get(item.path);
     if (entry !== undefined && entry.modified === file.lastModified && entry.size === file.size) continue;
-    const read = await readFirstBytes(file).catch(() => ({ bytes: null, modified: file.lastModified, size: file.size }));
+    let read;
+    try {
+      read = await readFirstBytes(file);
+    } catch (error) {
+      if (error?.name === "NotFoundError") {
+        seen.delete(item.path);
+        continue;
+      }
+      read = { bytes: null, modified: file.lastModified, size: file.size };
+    }
+    reads.push([item.path, entry, read]);
+  }
+  // Ended while it read (the form changed, a new pick): nothing is changed.
+  if (mine.stopped) return;
+  for (const [path, entry, read] of reads) {
     // Read again but the same (the first look reads every file): only its
     // time and size are new.
-    if (entry !== undefined && sameBytes(entry.bytes, read.bytes)) {
-      Object.assign(entry, { modified: read.modified, size: read.size });
-      continue;
-    }
-    changed.push([updateEntry(item.path, read), entry === undefined]);
+    if (entry !== undefined && sameBytes(entry.bytes, read.bytes)) Object.assign(entry, { modified: read.modified, size: read.size });
+    else updateEntry(path, read);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
   if (gone.length > 0) removeEntries(gone);
-  const names = outputNames();
+  const after = folderState(source);
+  const wanted = wantedOf(after);
+  const keep = new Set([...after.values()].filter((one) => one.status !== 0).map((one) => one.output));
+  const touched = [...new Set([...mine.previous.keys(), ...wanted.keys()])].filter(
+    (path) => !(wanted.has(path) && sameBytes(mine.previous.get(path), wanted.get(path))),
+  );
+  const record = mine.record;
+  const held = await heldAt(record.handle, touched);
+  if (mine.stopped) return;
+  const steps = planFolder({ wanted, held, written: record.written, previous: mine.previous, keep });
   const made = new Map();
+  const done = [];
+  for (const step of steps) {
+    if (mine.stopped) break;
+    try {
+      if (step.step === "remove") await removeOutput(record.handle, step.path);
+      else if (step.step === "write" || step.step === "replace") await writeOutput(record.handle, step.path, wanted.get(step.path), made);
+      done.push(step);
+    } catch {
+      // Not done: the next look finds it as it is.
+    }
+  }
+  record.written = writtenAfter(record.written, done, wanted);
+  const previous = new Map(wanted);
+  for (const path of keep) if (mine.previous.has(path)) previous.set(path, mine.previous.get(path));
+  mine.previous = previous;
   const when = new Date();
-  const changedIds = new Set(changed.map(([entry]) => entry.id));
-  // What the folder must hold: the output of every converted file, at the
-  // name that the page shows. A file that came or went can change another
-  // one's name ("A-2.s" becomes "A.s"): that one moves too.
-  const wanted = new Map();
-  for (const entry of pageState.entries) {
-    const result = pageState.results.get(entry.id);
-    if (result.status === 0) wanted.set(names.get(entry.id), { entry, bytes: result.output });
-    else if (changedIds.has(entry.id)) said.push(`${shownPath(entry)} failed, and its output was left as it was`);
-  }
-  // Taken away first, so that on a disk that folds case a new name never
-  // meets an old one that differs only in case.
-  // A file that fails now keeps its last output, at its name.
-  const failedPaths = new Set(pageState.entries.filter((entry) => pageState.results.get(entry.id).status !== 0).map((entry) => names.get(entry.id)));
-  for (const path of [...writtenBytes.keys()]) {
-    if (wanted.has(path) || failedPaths.has(path)) continue;
-    said.push(`${path} ${(await removeOutput(path)) ? "removed" : "left alone, as the page did not write it"}`);
-  }
-  for (const [path, { entry, bytes }] of wanted) {
-    const added = changed.some(([changedEntry, isNew]) => isNew && changedEntry === entry);
-    if (!changedIds.has(entry.id) && sameBytes(writtenBytes.get(path) ?? null, bytes)) continue;
-    const wrote = await writeOutput(path, bytes, made);
-    if (wrote === "same" && !added) continue;
-    markUpdated(entry, when);
-    said.push(`${path} ${added ? "added" : changedIds.has(entry.id) ? "written again" : "written under its new name"}`);
-  }
-  if (said.length > 0) report(`${when.toLocaleTimeString("en-GB")}: ${said.join("; ")}.`);
+  const told = lookChanges(mine.before, after, done);
+  mine.before = after;
+  const writtenNow = new Set(done.filter(({ step }) => step === "write" || step === "replace").map(({ path }) => path));
+  for (const one of after.values()) if (one.status === 0 && writtenNow.has(one.output)) markUpdated(one.entry, when);
+  if (done.some(({ step }) => step !== "same")) await storeRecord(record);
+  const said = lookReport(when, told, unseen);
+  if (said !== null) report(said);
 }
 
-/** Starts or stops keeping the folder in step; report(text) is told what each look did. */
-export function keepInStep(on, report) {
+/**
+ * Starts keeping the folder of outputs in step with the instruments'
+ * folder (source, a handle), or stops; report({ text, names }) is told
+ * what each look did.
+ */
+export function keepInStep(source, report) {
   if (keeping !== null) keeping.stopped = true;
   keeping = null;
-  if (!on || target === null || pageState.folder === null) return;
-  const mine = { stopped: false, unseen: null };
+  if (source === null || target === null) return;
+  // What the last Save wrote: the instruments as they are now.
+  const before = folderState(source);
+  const mine = { stopped: false, source, record: target, unseen: null, previous: wantedOf(before), before };
   keeping = mine;
+  let failing = false;
   const look = async () => {
-    // A new pick or a clear ends it.
-    if (pageState.folder?.handle == null) mine.stopped = true;
     if (mine.stopped) return;
     try {
       await lookAgain(mine, report);
+      failing = false;
     } catch (error) {
-      report(`The folder could not be read: ${error.message}`);
+      // Said once, until a look goes through again; nothing was changed.
+      if (!failing) report({ text: `${source.name} could not be read (${error.name === "NotFoundError" ? "it was moved or removed" : error.message}): nothing was changed; the page looks again every second.`, names: [] });
+      failing = true;
     }
     if (!mine.stopped) setTimeout(look, LOOK_EVERY_MS);
   };

@@ -3,17 +3,18 @@
 // all, and saving into a folder kept in step. Every byte and message comes
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
-import { counted } from "./counts.js";
+import { counted, plural } from "./counts.js";
 import { askStop, chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
-import { canWriteFolders, keepInStep, saveIntoFolder, targetName } from "./folder_writer.js";
+import { canWriteFolders, keepInStep, keptNames, saveIntoFolder, targetName } from "./folder_writer.js";
 
 const byId = (id) => document.getElementById(id);
 let announcing = null; // what the status line will announce the end of: "take", "zip" or "save"
 let saidAtEnd = "";
 let focusAtEnd = null; // the control that started the work, which gets the focus back if it was lost
+let choosingNotedFolder = false; // the folder's picker was opened from the note on a drop
 
 /** Says text through the status line: at the start and the end of work, never while it goes on. */
 function say(text, { quiet = false } = {}) {
@@ -77,13 +78,78 @@ function drawWork(at) {
 // How many of the folder's latest reports stay in view.
 const REPORTS_KEPT = 8;
 
-/** Adds a report of the folder's to those shown, the newest last; a save starts afresh. */
-function reportFolder(text, { fresh = false } = {}) {
+/**
+ * Adds a report of the folder's to those shown, the newest last; a save
+ * starts afresh. A report is its words, or { text, names }: counts first,
+ * with the names in a list that opens on demand.
+ */
+function reportFolder(said, { fresh = false } = {}) {
+  const { text, names = [] } = typeof said === "string" ? { text: said } : said;
   const report = byId("folder-report");
   if (fresh) report.replaceChildren();
-  report.append(Object.assign(document.createElement("p"), { textContent: text }));
+  const one = document.createElement("div");
+  one.className = "folder-report";
+  one.append(Object.assign(document.createElement("p"), { textContent: text }));
+  if (names.length > 0) {
+    const list = document.createElement("details");
+    list.append(Object.assign(document.createElement("summary"), { textContent: names.length === 1 ? "The file" : `The ${counted(names.length)} files` }));
+    const items = document.createElement("ul");
+    items.append(...names.map((name) => Object.assign(document.createElement("li"), { textContent: name })));
+    list.append(items);
+    one.append(list);
+  }
+  report.append(one);
   while (report.childElementCount > REPORTS_KEPT) report.firstElementChild.remove();
   report.hidden = false;
+}
+
+/**
+ * Ends keeping a folder in step, before a change that would rewrite it
+ * (another form, another list): the box is unticked and the report says why.
+ */
+function stopKeeping(why) {
+  const kept = keptNames();
+  if (kept === null) return;
+  keepInStep(null);
+  byId("keep-in-step").checked = false;
+  reportFolder(`No longer keeping ${kept.outputs} in step: ${why}`);
+  showFolderControls();
+}
+
+/**
+ * Asks what to do with the user's own files that a Save would replace;
+ * resolves to the set of those to replace.
+ */
+function askAboutTheirs(folderName, paths) {
+  const question = byId("replace-question");
+  byId("replace-question-text").textContent =
+    `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} other words than this page wrote there, ` +
+    `and may be yours: ${paths.length === 1 ? "it stays" : "they stay"} as ${paths.length === 1 ? "it is" : "they are"} unless you say to replace ${paths.length === 1 ? "it" : "them"}.`;
+  byId("replace-question-files").replaceChildren(
+    ...paths.map((path) => {
+      const box = Object.assign(document.createElement("input"), { type: "checkbox", value: path });
+      const label = document.createElement("label");
+      label.append(box, Object.assign(document.createElement("bdi"), { textContent: path }), " holds other words");
+      const item = document.createElement("li");
+      item.append(label);
+      return item;
+    }),
+  );
+  question.hidden = false;
+  say(byId("replace-question-text").textContent, { quiet: true });
+  byId("replace-none").focus();
+  return new Promise((resolve) => {
+    const ending = new AbortController();
+    const answer = (chosen) => {
+      ending.abort();
+      question.hidden = true;
+      resolve(new Set(chosen));
+    };
+    const ticked = () => [...byId("replace-question-files").querySelectorAll("input:checked")].map((box) => box.value);
+    byId("replace-all").addEventListener("click", () => answer(paths), { signal: ending.signal });
+    byId("replace-ticked").addEventListener("click", () => answer(ticked()), { signal: ending.signal });
+    byId("replace-none").addEventListener("click", () => answer([]), { signal: ending.signal });
+  });
 }
 
 /** Announces a take, whose end the status line then says. */
@@ -158,12 +224,14 @@ function remember(key, value) {
 
 function showFolderControls() {
   byId("save-into-folder").hidden = !canWriteFolders || pageState.entries.length === 0;
-  byId("keep-in-step-choice").hidden = !canWriteFolders || pageState.folder === null || targetName() === null;
-  const keep = byId("keep-in-step");
-  keep.disabled = pageState.folder === null || targetName() === null;
-  if (keep.disabled && keep.checked) {
-    keep.checked = false;
-    keepInStep(false);
+  // Kept in step, the box stays while files are added from elsewhere.
+  const kept = keptNames();
+  const offered = kept !== null || (pageState.folder !== null && targetName() !== null);
+  byId("keep-in-step-choice").hidden = !canWriteFolders || !offered;
+  byId("keep-in-step").disabled = !offered;
+  if (offered) {
+    const { instruments, outputs } = kept ?? { instruments: pageState.folder.name, outputs: targetName() };
+    byId("keep-in-step-text").textContent = `Keep ${outputs} in step with ${instruments} while this page is open`;
   }
 }
 
@@ -197,7 +265,11 @@ function start() {
     input.addEventListener("change", () => {
       const items = itemsOf(input);
       const name = folderPick ? sharedFolder(items.map((item) => item.path)) : null;
-      take(async () => ({ items, folder: name === null ? null : { name, handle: null } }), { adding });
+      if (!adding) stopKeeping("other instruments were chosen.");
+      // The note's Choose the folder adds it whole in place of what the drop gave of it.
+      const insteadOf = choosingNotedFolder && adding ? sharedFolder(items.map((item) => item.path)) : null;
+      choosingNotedFolder = false;
+      take(async () => ({ items, folder: name === null ? null : { name, handle: null } }), { adding, insteadOf });
       // Emptied after each pick, so that picking the same files again
       // (edited since) fires a change and converts what they hold now.
       input.value = "";
@@ -210,13 +282,20 @@ function start() {
   });
   // The note on a folder that the browser listed only in part offers the
   // folder's own picker, which lists every file.
-  byId("take-note-folder").addEventListener("click", () => byId("folder").click());
+  // The folder chosen takes the place of what the drop gave of it; the
+  // other files of the list stay.
+  byId("take-note-folder").addEventListener("click", () => {
+    stopKeeping("the instruments' folder is being chosen again.");
+    choosingNotedFolder = pageState.entries.length > 0;
+    byId(choosingNotedFolder ? "more-folder" : "folder").click();
+  });
   // Stop: the work under way keeps what it has done, and the status line says what.
   byId("stop").addEventListener("click", () => {
     focusAtEnd ??= byId("stop");
     askStop();
   });
   byId("clear").addEventListener("click", () => {
+    stopKeeping("the list was cleared.");
     announcing = null;
     listEveryFile();
     clearAll();
@@ -241,17 +320,21 @@ function start() {
     focusAtEnd = byId("save-into-folder");
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
-    const { said, stopped } = await saveIntoFolder(folder);
+    const { said, stopped, kept } = await saveIntoFolder(folder, (paths) => askAboutTheirs(folder.name, paths));
     saidAtEnd = said;
-    reportFolder(said, { fresh: true });
+    reportFolder({ text: said, names: kept.map((path) => `${path} holds other words: kept as it is`) }, { fresh: true });
     say(said, { quiet: !stopped });
     showFolderControls();
   });
   byId("keep-in-step").addEventListener("change", async (event) => {
     const report = (text) => reportFolder(text);
     const keep = event.target;
+    if (!keep.checked) {
+      keepInStep(null);
+      return;
+    }
     const folder = pageState.folder;
-    if (keep.checked && folder.handle === null) {
+    if (folder.handle === null) {
       // A folder picked through the file input cannot be read again: the
       // browser hands the page one that can through its own picker.
       try {
@@ -264,7 +347,8 @@ function start() {
         return;
       }
     }
-    keepInStep(keep.checked, report);
+    keepInStep(folder.handle, report);
+    showFolderControls();
   });
   const showChoice = (form, syntax) => {
     for (const radio of document.querySelectorAll('input[name="form"]')) radio.checked = radio.value === form;
@@ -273,7 +357,13 @@ function start() {
     remember("form", form);
     remember("syntax", syntax);
   };
-  const output = async () => {
+  const output = async (event) => {
+    // Kept in step, the folder would be rewritten whole: keeping ends first.
+    stopKeeping(
+      event.target.id === "syntax"
+        ? "the assembler changed. Save into a folder writes it for the new assembler."
+        : "the form changed. Save into a folder writes it in the new form.",
+    );
     const syntax = byId("syntax").value || pageState.syntax;
     showChoice(currentForm(), syntax);
     // Stopped, the files stay in the form they were in: so does the choice.
@@ -318,6 +408,7 @@ function start() {
     const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;
     const adding = listed() && !onReplace;
     endDrag();
+    if (!adding) stopKeeping("the list was replaced by a drop.");
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });
   });

@@ -354,9 +354,10 @@ function isHidden(path) {
  * state, or null). A take that replaces starts afresh, and overtakes every
  * take before it; an addition waits for those before it and adds to them.
  * From a folder only instruments (.ins in any case, not hidden) are
- * converted, the rest left out unless everything is asked for.
+ * converted, the rest left out unless everything is asked for. An
+ * addition insteadOf a folder's name first takes that folder's files out.
  */
-export function takeIn(gather, { adding = false, everything = false } = {}) {
+export function takeIn(gather, { adding = false, everything = false, insteadOf = null } = {}) {
   if (!adding) {
     generation++;
     takes = Promise.resolve();
@@ -418,7 +419,14 @@ export function takeIn(gather, { adding = false, everything = false } = {}) {
       }
     }
     if (adding) {
-      pageState.entries = [...pageState.entries, ...entries];
+      // A folder added again whole takes the place of what was listed of it.
+      const stays = insteadOf === null ? pageState.entries : pageState.entries.filter((entry) => !entry.path.startsWith(`${insteadOf}/`));
+      if (insteadOf !== null) {
+        keepResultsOf([...stays, ...entries]);
+        pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
+        pageState.note = null;
+      }
+      pageState.entries = insteadOf === null ? [...stays, ...entries] : [...stays, ...entries].sort(byPath);
       pageState.leftOut = everything ? [] : [...pageState.leftOut, ...(stopped ? [] : leftOut)];
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;

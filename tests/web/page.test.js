@@ -1103,12 +1103,13 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
       assert.equal(await page.$eval("#take-note", (p) => !p.hidden), noted);
       if (!noted) continue;
       // The note says that the browser kept names back, not how many, and
-      // offers the folder's own picker, which takes every file.
+      // offers the folder's own picker, which takes every file in place of
+      // those the drop gave: the drop's other files stay.
       assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say how many it kept back/);
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#take-note-folder")]);
       await chooser.accept([root]);
-      await settled(folderPaths.length);
-      assert.deepEqual((await shown()).map((r) => r.name).sort(), [...folderPaths].sort());
+      await settled(expected.length);
+      assert.deepEqual((await shown()).map((r) => r.name), expected);
       assert.equal(await page.$eval("#take-note", (p) => p.hidden), true);
     }
   } finally {
@@ -1174,6 +1175,8 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     });
     const kept = folderPaths.filter((path) => !path.startsWith("boss: ") && path !== "con.ins");
     for (const path of kept) await writePrivate(`instruments/${path}`, folderBytes(path));
+    // A copy's resource fork, hidden: never converted, even kept in step.
+    await writePrivate("instruments/boss/._lead.ins", folderBytes("lead.ins"));
     const converted = (path, bytes = folderBytes(path)) => nativeConversion(native, bytes, "assembler").output;
     await writePrivate("outputs/lead.s", converted("lead.ins"));
     await writePrivate("outputs/sfx/sfx2.s", Buffer.from("an old sfx2\n"));
@@ -1192,13 +1195,15 @@ test("Save into a folder writes each converted file at its path; kept in step, w
           if (there === null && !options.create) throw new DOMException(`${name} is not there`, "NotFoundError");
           return open(there ?? name, options);
         };
-        return {
+        const folded = {
           kind: "directory",
           name: real.name,
+          isSameEntry: async (other) => other === folded,
           getFileHandle: opened("file", (name, options) => real.getFileHandle(name, options)),
           getDirectoryHandle: opened("directory", async (name, options) => folding(await real.getDirectoryHandle(name, options))),
           removeEntry: async (name, options) => real.removeEntry((await find(name, "file")) ?? (await find(name, "directory")) ?? name, options),
         };
+        return folded;
       };
       const top = await navigator.storage.getDirectory();
       const folders = { instruments: await top.getDirectoryHandle("instruments"), outputs: folding(await top.getDirectoryHandle("outputs")) };
@@ -1241,22 +1246,86 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.equal(Number(savedEarly[2]), 2);
     assert.equal(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
-    await page.click("#save-into-folder");
-    await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));
+    // What the folder held after each step, for the record.
+    const heldNames = async (step) => t.diagnostic(`${step}: outputs holds ${Object.keys(await readPrivate("outputs")).sort().join(", ")}`);
+    // The folder holds a file of the person's at a path the page writes
+    // (sfx/sfx2.s, not what the page wrote): Save asks before it replaces
+    // it, names it, and keeps it unless told to replace it.
+    const saveAnswering = async (answer, tick = []) => {
+      await markReports();
+      await page.click("#save-into-folder");
+      await page.waitForFunction(() => !document.getElementById("replace-question").hidden);
+      const question = await page.$eval("#replace-question", (box) => box.innerText);
+      for (const path of tick) await page.click(`#replace-question-files input[value="${path}"]`);
+      await page.click(answer);
+      await newSave();
+      return question;
+    };
+    const hand = new Uint8Array(Buffer.from("an old sfx2\n"));
+    // Each Save's report starts the reports afresh.
+    const markReports = () => page.evaluate(() => (window.reportBefore = document.getElementById("folder-report").firstElementChild));
+    const newSave = () =>
+      page.waitForFunction(() => {
+        const first = document.getElementById("folder-report").firstElementChild;
+        return first !== null && first !== window.reportBefore && first.textContent.startsWith("Saved");
+      });
+    const question = await saveAnswering("#replace-none");
+    assert.match(question, /^1 file in outputs holds other words than this page wrote there, and may be yours: it stays as it is unless you say to replace it\.\n/);
+    assert.match(question, /sfx\/sfx2\.s holds other words/);
     assert.equal(
-      await page.$eval("#folder-report", (p) => p.textContent),
-      "Saved into outputs: 4 new, 1 replaced, 1 left alone (the same bytes); 1 file failed and was not written.",
+      await page.$eval("#folder-report p", (p) => p.textContent),
+      "Saved into outputs: 4 new, 0 replaced, 1 left alone (the same bytes), 1 of yours kept as it was; 1 file failed and was not written.",
     );
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words: kept as it is/);
     const expected = { "mine.txt": new Uint8Array(Buffer.from("the game's own notes\n")) };
     for (const [member, source] of Object.entries(FOLDER_MEMBERS)) expected[member] = converted(source);
+    assert.deepEqual(await readPrivate("outputs"), { ...expected, "sfx/sfx2.s": hand });
+    await heldNames("Save, the person's sfx2.s kept");
+    // The question at both widths, for a look.
+    await markReports();
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => !document.getElementById("replace-question").hidden);
+    mkdirSync(screenshots, { recursive: true });
+    for (const width of [360, 1280]) {
+      await page.setViewport({ width, height: 900 });
+      await page.$eval("#replace-question", (box) => box.scrollIntoView({ block: "center" }));
+      await page.screenshot({ path: join(screenshots, `replace-question-${width}.png`) });
+    }
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.click("#replace-question-files input");
+    await page.click("#replace-ticked");
+    await newSave();
+    assert.equal(await page.$eval("#folder-report p", (p) => p.textContent), "Saved into outputs: 0 new, 1 replaced, 5 left alone (the same bytes); 1 file failed and was not written.");
+    assert.deepEqual(await readPrivate("outputs"), expected);
+    // The next Save asks nothing about the page's own outputs.
+    await markReports();
+    await page.click("#save-into-folder");
+    await newSave();
+    assert.equal(await page.$eval("#replace-question", (box) => box.hidden), true);
+
+    // Kept in step with a folder that is not the one shown: refused, and nothing written.
+    await page.evaluate(() => {
+      const picker = window.showDirectoryPicker;
+      window.showDirectoryPicker = async ({ id }) => {
+        window.showDirectoryPicker = picker;
+        return picker({ id: id === "instruments" ? "outputs" : id });
+      };
+    });
+    assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.textContent), "Keep outputs in step with instruments while this page is open");
+    await page.click("#keep-in-step");
+    await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("Not kept in step"));
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /Not kept in step: That is outputs, not instruments, the folder shown\.$/);
+    assert.equal(await page.$eval("#keep-in-step", (box) => box.checked), false);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
     assert.deepEqual(await readPrivate("outputs"), expected);
 
     await page.click("#keep-in-step");
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("not kept in step"));
     assert.match(
-      await page.$eval("#folder-report", (p) => p.textContent),
-      /: not kept in step, as the browser does not let the page read them again: boss: phase 2\/lead.ins, boss: phase 2\/Lead.ins, con.ins\.$/,
+      await page.$eval("#folder-report .folder-report:last-child p", (p) => p.textContent),
+      /^\d\d:\d\d:\d\d: 3 files not kept in step, as the browser does not let the page read them again$/,
     );
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /boss: phase 2\/Lead.ins not kept in step/);
     // The musician saves an instrument, mends a failed one, adds one and
     // takes one away.
     const started = Date.now();
@@ -1291,12 +1360,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("outputs/sfx/sfx2.s", edited);
     await writePrivate("instruments/sfx/sfx2.ins", null);
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("sfx/sfx2.s"), { timeout: 10000 });
-    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s left alone, as the page did not write it/);
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words than the page wrote: left as it is/);
     // Each look's report stays, the newest last: the earlier ones are not lost.
-    const reports = await page.$$eval("#folder-report p", (lines) => lines.map((p) => p.textContent));
+    const reports = await page.$$eval("#folder-report .folder-report", (lines) => lines.map((p) => p.textContent));
     assert.ok(reports.length >= 3, reports.join(" | "));
     assert.ok(reports.some((line) => line.includes("sfx/new.s added")), reports.join(" | "));
-    assert.match(reports.at(-1), /sfx\/sfx2\.s left alone/);
+    assert.match(reports.at(-1), /1 of yours left as they are/);
     assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
     // Names that differ only in case: after each change the kept folder
     // holds exactly the outputs that the page names, never two names that
