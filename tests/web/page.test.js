@@ -1326,6 +1326,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       /^\d\d:\d\d:\d\d: 3 files not kept in step, as the browser does not let the page read them again$/,
     );
     assert.match(await page.$eval("#folder-report", (p) => p.textContent), /boss: phase 2\/Lead.ins not kept in step/);
+    await heldNames("keep in step on");
     // The musician saves an instrument, mends a failed one, adds one and
     // takes one away.
     const started = Date.now();
@@ -1407,7 +1408,109 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.deepEqual(await inStep(1), ["case/A.s"]);
     await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
     await inStep(2);
-    await page.click("#keep-in-step");
+    await heldNames("kept in step, after the changes");
+
+    // The latest look's report: its line and its names.
+    const lastReport = () =>
+      page.$eval("#folder-report > :last-child", (report) => ({ line: report.querySelector("p").textContent, names: [...report.querySelectorAll("li")].map((item) => item.textContent) }));
+    const reportSaying = async (words) => {
+      await page.waitForFunction((text) => document.querySelector("#folder-report > :last-child").textContent.includes(text), { timeout: 10000 }, words);
+      return lastReport();
+    };
+    // A file that now fails keeps its last good output, and the report says so.
+    const lastGood = (await readPrivate("outputs"))["lead.s"];
+    await writePrivate("instruments/lead.ins", folderBytes("boss/lead.ins"));
+    const failing = await reportSaying("now fails");
+    assert.match(failing.line, /^\d\d:\d\d:\d\d: 1 now fails$/);
+    assert.match(failing.names[0], /^lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
+    assert.deepEqual((await readPrivate("outputs"))["lead.s"], lastGood);
+    // A file that goes away between the listing and its read is taken as
+    // removed, never said in the browser's words; once it can be read, it is added.
+    await page.evaluate(() => {
+      const getFile = FileSystemFileHandle.prototype.getFile;
+      window.readableAgain = () => (FileSystemFileHandle.prototype.getFile = getFile);
+      FileSystemFileHandle.prototype.getFile = function () {
+        if (this.name !== "vanish.ins") return getFile.call(this);
+        return Promise.reject(new DOMException("A requested file or directory could not be found at the time an operation was processed.", "NotFoundError"));
+      };
+    });
+    await writePrivate("instruments/vanish.ins", folderBytes("lead.ins"));
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    assert.doesNotMatch(await page.$eval("#folder-report", (p) => p.textContent), /could not|vanish/);
+    await page.evaluate(() => window.readableAgain());
+    assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "1 added");
+    // Thirty instruments come, then go at once: the report counts them, and
+    // names them only on demand.
+    for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, folderBytes("lead.ins"));
+        await page.waitForFunction(() => Array.from(document.querySelectorAll("#folder-report li")).filter((item) => /^many\//.test(item.textContent) && / added$/.test(item.textContent)).length === 30, { timeout: 10000 });
+    await heldNames("30 instruments added");
+    for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, null);
+    const removed = await reportSaying("30 removed");
+    assert.match(removed.line, /^\d\d:\d\d:\d\d: 30 removed$/);
+    assert.equal(removed.names.length, 30);
+    assert.equal(await page.$eval("#folder-report > :last-child details", (list) => list.open), false);
+    assert.deepEqual(Object.keys(await readPrivate("outputs")).filter((path) => path.startsWith("many/")), []);
+    await heldNames("30 instruments removed at once");
+    await page.$eval("#folder-report > :last-child details", (list) => (list.open = true));
+    for (const width of [360, 1280]) {
+      await page.setViewport({ width, height: 900 });
+      await page.$eval("#folder-report > :last-child", (report) => report.scrollIntoView({ block: "start" }));
+      await page.screenshot({ path: join(screenshots, `many-changes-${width}.png`) });
+    }
+    await page.setViewport({ width: 1280, height: 900 });
+
+    // Keeping in step follows the instruments and nothing else: a change of
+    // form or of assembler, Clear and a new pick each end it, untick the box
+    // and say so; the folder stays as it was. An adding drop keeps it.
+    const unchangedAfter = async (change, words, step) => {
+      const before = await readPrivate("outputs");
+      await change();
+      const said = await reportSaying("No longer keeping");
+      assert.equal(said.line, `No longer keeping outputs in step: ${words}`);
+      assert.equal(await page.$eval("#keep-in-step", (box) => box.checked), false);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.deepEqual(await readPrivate("outputs"), before, step);
+      await heldNames(step);
+    };
+    const keepAgain = async () => {
+      await page.click("#keep-in-step");
+      await reportSaying("not kept in step");
+    };
+    await unchangedAfter(() => page.click('input[name="form"][value="binary"]'), "the form changed. Save into a folder writes it in the new form.", "a change of form");
+    await page.click('input[name="form"][value="assembler"]');
+    await keepAgain();
+    const syntax = await page.$eval("#syntax", (select) => select.value);
+    await unchangedAfter(() => page.select("#syntax", "acme"), "the assembler changed. Save into a folder writes it for the new assembler.", "a change of assembler");
+    await page.select("#syntax", syntax);
+    await keepAgain();
+    const count = (await shown()).length;
+    await dragFiles(page, "#summary", [["loose.ins", folderBytes("lead.ins")]]);
+    await settled(count + 1);
+    assert.equal(await page.$eval("#keep-in-step", (box) => box.checked), true);
+    await writePrivate("instruments/late.ins", folderBytes("con.ins"));
+    await reportSaying("late.s added");
+    assert.deepEqual((await readPrivate("outputs"))["late.s"], converted("con.ins"));
+    assert.equal((await readPrivate("outputs"))["loose.s"], undefined);
+    await heldNames("a drop that adds, then late.ins saved");
+    await unchangedAfter(() => page.click("#clear"), "the list was cleared.", "Clear");
+    await pick([root], folderPaths.length, "#folder");
+    await keepAgain();
+    await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
+
+    // On a later visit the page still knows its own outputs: a Save in
+    // another assembler replaces them without asking.
+    await page.goto(`${server.url}/page.html`);
+    await page.evaluate(async () => {
+      const early = await (await navigator.storage.getDirectory()).getDirectoryHandle("early");
+      window.showDirectoryPicker = async () => early;
+    });
+    await pick([root], folderPaths.length, "#folder");
+    await page.select("#syntax", "acme");
+    await page.waitForFunction(() => document.getElementById("work").hidden);
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));
+    assert.match(await page.$eval("#folder-report p", (p) => p.textContent), /^Saved into early: 4 new, 2 replaced, 0 left alone/);
+    await page.select("#syntax", syntax);
   } finally {
     server.stop();
   }
