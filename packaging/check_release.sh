@@ -46,6 +46,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
 . "$root/packaging/platforms.sh"
+. "$root/packaging/archive_contents.sh"
 if [ $# -lt 1 ]; then
   sed -n '/^# usage:/s/^# //p' "$0" >&2
   exit 2
@@ -136,7 +137,7 @@ unpacked() {
 }
 
 # holds FOLDER FILE...: the archive unpacked into FOLDER's parent holds
-# exactly the one folder FOLDER, with FILEs.
+# exactly the one folder FOLDER, with FILEs (paths inside it).
 holds() {
   local folder=$1 expected listed
   shift
@@ -152,6 +153,11 @@ holds() {
   done
   check "$(basename "$folder"): its README links only to what it holds${missing:+ (not:$missing)}" \
     test -z "$missing"
+  # Nor does it name a file of the source or of a build that it lacks.
+  local lacking
+  lacking=$(readme_names_lacking "$folder" | tr '\n' ' ')
+  check "$(basename "$folder"): its README names only files of the tree that it holds${lacking:+ (not: $lacking)}" \
+    test -z "$lacking"
   # Build commands cannot work in an archive, which holds no source.
   check "$(basename "$folder"): its README gives no build command" \
     eval '! grep -q "cmake -S" "$folder/README.md"'
@@ -180,7 +186,7 @@ static_elf() {
 check_static_archive() {
   local folder
   folder=$(unpacked "$(platform_artifact "$1" "$version")")
-  holds "$folder" LICENSE README.md kelpwyn kelpwyn.1
+  holds "$folder" LICENSE README.md kelpwyn kelpwyn.1 $(archive_examples)
   static_elf "$folder/kelpwyn" "$1"
 }
 
@@ -216,7 +222,7 @@ check_static_glibc() {
 check_windows_zip() {
   local name=$1 folder
   folder=$(unpacked "$(platform_artifact "$name" "$version")")
-  holds "$folder" LICENSE README.md kelpwyn.exe kelpwyn.txt
+  holds "$folder" LICENSE README.md kelpwyn.exe kelpwyn.txt $(archive_examples)
   machine "$name" "$folder/kelpwyn.exe"
   check "$name: kelpwyn.exe imports only KERNEL32.dll and msvcrt.dll" test \
     "$("$(platform_field "$name" triple)-objdump" -p "$folder/kelpwyn.exe" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')" \

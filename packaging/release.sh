@@ -13,9 +13,10 @@
 #   web                        the page, one HTML file
 # The artifacts' names are the list's.
 # Each archive holds one folder (its name without the extension) with the
-# program, README.md, LICENSE and the manual (kelpwyn.1, or kelpwyn.txt on
-# Windows). The release is reproducible: every time and owner comes from the
-# commit (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
+# program, README.md, LICENSE, the manual (kelpwyn.1, or kelpwyn.txt on
+# Windows) and the examples that the README names (examples/*.ins, sfx.mk).
+# The release is reproducible: every time and owner comes from the commit
+# (SOURCE_DATE_EPOCH), entries are sorted, gzip stores no name or time.
 #
 # The Debian packages it needs are the chosen platforms' `packages` lines
 # (`bash .ci/run release` installs them all), and node with npm for npm and
@@ -26,6 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 . "$src/packaging/platforms.sh"
+. "$src/packaging/archive_contents.sh"
 out=$(realpath -m "${1:-dist}")
 [ $# -eq 0 ] || shift
 version=$(kelpwyn_version)
@@ -63,31 +65,22 @@ manual="$work/kelpwyn.1"
 sed "1s/^\(\.TH KELPWYN 1\) [0-9-]*/\1 $(date -u -d "@$SOURCE_DATE_EPOCH" +%F)/" \
   "$src/doc/kelpwyn.1" >"$manual"
 
-# The README as an archive carries it: a link to a file of the source tree
-# that the archive does not hold keeps its words and says where the file is,
-# the page's picture, which it does not hold either, is left out, and so are
-# the build commands, which need the source.
-archive_readme() {
-  perl -ne '
-    if (/^## Build from source$/) {
-      $skip = 1;
-      print "$_\nThe README of kelpwyn'"'"'s source has the commands that build and test it.\n\n";
-      next;
-    }
-    $skip = 0 if $skip && /^## /;
-    next if $skip;
-    next if /^!\[[^\]]*\]\((?!LICENSE\))[^)]*\)\s*$/;
-    s{\[([^\]]+)\]\((?![a-z]+://|LICENSE\))([^)#]+)\)}{$1 (in kelpwyn'"'"'s source)}g;
-    print' "$src/README.md"
+# examples FOLDER: the examples that the README converts, bytes unchanged
+# (sfx.mk keeps its LF line ends on Windows too: make takes them there).
+examples() {
+  mkdir -p "$1/examples"
+  archive_examples | while read -r file; do cp "$src/$file" "$1/$file"; done
 }
 
-# stage FOLDER EXECUTABLE STRIP: the program, README.md, LICENSE, kelpwyn.1.
+# stage FOLDER EXECUTABLE STRIP: the program, README.md, LICENSE, kelpwyn.1
+# and the examples.
 stage() {
   local folder=$work/stage/$1
   mkdir -p "$folder"
   "$3" -o "$folder/$(basename "$2")" "$2"
   archive_readme >"$folder/README.md"
   cp "$src/LICENSE" "$manual" "$folder/"
+  examples "$folder"
 }
 
 tarball() {
@@ -133,6 +126,7 @@ release_windows_zip() {
   for file in "$work/README.md" "$src/LICENSE" "$work/kelpwyn.txt"; do
     sed 's/$/\r/' "$file" >"$folder/$(basename "$file")"
   done
+  examples "$folder"
   normalise "$folder"
   (cd "$work/stage" && find "$name" -type f | sort | zip -q -X -9 -D "$out/$name.zip" -@)
 }
