@@ -5,7 +5,8 @@ built converter has them, and the README's test prerequisites name every
 package that tests/CMakeLists.txt says a test needs. Each place that lists
 them is made from the tables: --update rewrites them all (a reworded message
 wherever its old words stand), and without it each is only checked, and a
-difference fails with the lines that it wants.
+difference fails with the lines that it wants. --update first builds the
+printer in its build folder, so that it prints what the sources say now.
 
 usage: tests/documents/documents_test.py [--update] FACTS_PRINTER
   FACTS_PRINTER  the build's kelpwyn_facts (tests/documents/print_facts.cpp)
@@ -137,11 +138,25 @@ def table_rows(text, header, rows, path):
     return "\n".join(lines[:first] + rows + lines[last:])
 
 
+def include_line(syntax):
+    """The line that includes lead.s, indented as the assemblers' test's wrapper for the syntax
+    (tests/assemblers/NAME.s) indents it where that wrapper uses the same directive: dasm takes
+    an unindented include for a label."""
+    line = f'{syntax.include} "lead.s"'
+    wrapper = os.path.join(ROOT, "tests", "assemblers", f"{syntax.name}.s")
+    if os.path.exists(wrapper):
+        with open(wrapper, encoding="utf-8") as file:
+            for wrapped in file.read().split("\n"):
+                if wrapped.strip() == f'{syntax.include} "effect.s"':
+                    return wrapped.expandtabs(8).replace('"effect.s"', '"lead.s"')
+    return line
+
+
 def readme(text, syntaxes, message, path):
     """The syntaxes' table and the unknown name's row."""
     rows = [
         f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
-        f"| `{s.include} \"lead.s\"` |"
+        f"| `{include_line(s)}` |"
         for i, s in enumerate(syntaxes)
     ]
     text = table_rows(text, "| `--syntax=` | assembler | lines start with | include it with |", rows, path)
@@ -244,6 +259,18 @@ def long_prose(relative, most_in_paragraph=150, most_in_sentence=60):
     return long
 
 
+def build_printer(printer):
+    """Builds the printer in the build folder that holds it, where there is one."""
+    folder = os.path.dirname(printer)
+    while not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
+        if os.path.dirname(folder) == folder:
+            return
+        folder = os.path.dirname(folder)
+    print(f"building: {os.path.basename(printer)} in {folder}", flush=True)
+    subprocess.run(["cmake", "--build", folder, "--target", "kelpwyn_facts"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
 def main():
     arguments = sys.argv[1:]
     update = arguments[:1] == ["--update"]
@@ -252,6 +279,8 @@ def main():
     if len(arguments) != 1:
         sys.exit(__doc__.split("\n\n")[1])
     printer = os.path.realpath(arguments[0])
+    if update:
+        build_printer(printer)
     syntaxes = read_syntaxes(printer)
     listing = printed(printer, "messages")
     messages = parse_messages(listing)

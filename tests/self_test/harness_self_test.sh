@@ -63,6 +63,28 @@ ends_saying "the documents' check fails on a document that quotes a message that
   "FAILED: examples/README.md quotes messages that the converter does not print: ['ERROR: no such message']" \
   env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
 
+# The documents' update, in another copy: it builds the printer in its
+# build folder first, so that a message reworded in the sources (here, by a
+# stand-in for cmake that swaps the printer) reaches the documents.
+copy=$work/updated
+mkdir -p "$copy" "$work/build/tests" "$work/bin"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+touch "$work/build/CMakeCache.txt"
+printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/build/tests/kelpwyn_facts"
+cat >"$work/bin/cmake" <<EOF
+#!/usr/bin/env bash
+echo "\$*" >>"$work/cmake.log"
+printf '#!/usr/bin/env bash\nset -o pipefail\n"%s" "\$@" | sed "s/exceeds 255 bytes/is over 255 bytes/"\n' "$printer" \
+  >"$work/build/tests/kelpwyn_facts"
+EOF
+chmod +x "$work/build/tests/kelpwyn_facts" "$work/bin/cmake"
+ends_saying "the documents' update builds the printer in its build folder" 0 \
+  "building: kelpwyn_facts in $work/build" env PATH="$work/bin:$PATH" KELPWYN_DOCUMENTS_ROOT="$copy" \
+  "$python" "$root/tests/documents/documents_test.py" --update "$work/build/tests/kelpwyn_facts"
+ends_saying "it writes the words of the printer that it built" 0 "ERROR: Sound effect is over 255 bytes" \
+  bash -c 'grep -F "is over 255" "$1/README.md" "$1/doc/kelpwyn.1" && grep -qxF -- "--build $2 --target kelpwyn_facts" "$2/../cmake.log"' \
+  - "$copy" "$work/build"
+
 # --- the assemblers' test ---------------------------------------------------
 
 # Without the assemblers (outside CI) the test skips them, and there is
