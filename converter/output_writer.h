@@ -10,7 +10,7 @@
 constexpr int kValuesPerLine = 16;
 
 struct OutputWriter {
-    FILE* stream;  // not owned: the run sequence closes it
+    FILE* stream;  // not owned: convert_source, which created it, closes it
     ConversionOptions options;
     int line_count;  // values already on the current text line, 0 to 16
 };

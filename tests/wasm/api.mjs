@@ -156,9 +156,10 @@ check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares
   assert.deepEqual([...outcomes].sort(), Object.values(OUTCOME_OF_MESSAGE).sort());
   assert.equal(outcomes[0], "converted");
   for (const list of [syntaxes, forms, outcomes]) assert.ok(Object.isFrozen(list));
-  // The package's README names every form and every outcome.
+  // The package's README names every form, every outcome and every export.
   const readme = readFileSync(join(packageDir, "README.md"), "utf8");
   for (const name of [...forms, ...outcomes]) assert.ok(readme.includes(`"${name}"`), `README.md names "${name}"`);
+  for (const name of Object.keys(api)) assert.ok(readme.includes(`\`${name}\``), `README.md names the export ${name}`);
   for (const file of ["index.d.ts", "index.d.cts"]) {
     const declarations = readFileSync(join(packageDir, file), "utf8");
     assert.deepEqual(declaredUnion(declarations, "AssemblerSyntax"), syntaxes, `${file}: AssemblerSyntax`);
