@@ -47,6 +47,42 @@ export function insideFolder(path, folder) {
 // characters composed the same way.
 const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC") : path).toLowerCase();
 
+/** Each path's folders (made storable) and the stem of its own name. */
+function wantedNames(paths) {
+  return paths.map((path) => {
+    const parts = path.split("/");
+    const file = parts.pop();
+    const base = file.replace(/\.ins$/i, "");
+    return { folders: parts.map(storableName), base: base.replace(HIDDEN_CHARACTERS, "") === "" ? "instrument" : base };
+  });
+}
+
+/** The output path of a wanted name with a number (1: its own name). */
+function numberedPath(form) {
+  const extension = FORM_EXTENSIONS[form];
+  return ({ folders, base }, number) => [...folders, storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)].join("/");
+}
+
+/**
+ * Why each output was numbered, in the order of the paths: for an output
+ * that does not have its own name, { own, met, folder }: the name that it
+ * would have had, and the other output (or, folder true, the folder) that
+ * has that name without case; null for an output with its own name.
+ * @param {string[]} paths the instrument paths, as outputPaths takes them
+ * @param {string[]} outputs their outputPaths
+ * @param {string} form
+ */
+export function numberingReasons(paths, outputs, form) {
+  const pathOf = numberedPath(form);
+  const own = wantedNames(paths).map((name) => pathOf(name, 1));
+  const byKey = new Map(outputs.map((path, i) => [collationKey(path), i]));
+  return outputs.map((path, i) => {
+    if (path === own[i]) return null;
+    const other = byKey.get(collationKey(own[i]));
+    return { own: own[i], met: other === undefined ? own[i] : outputs[other], folder: other === undefined };
+  });
+}
+
 /**
  * The output path of each instrument path ("boss/lead.ins" -> "boss/lead.s"),
  * in the same order. A name that another would still meet is numbered
@@ -56,15 +92,8 @@ const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC"
  * @param {string} form "assembler", "hexlist" or "binary"
  */
 export function outputPaths(paths, form) {
-  const extension = FORM_EXTENSIONS[form];
-  const wanted = paths.map((path) => {
-    const parts = path.split("/");
-    const file = parts.pop();
-    const base = file.replace(/\.ins$/i, "");
-    return { folders: parts.map(storableName), base: base.replace(HIDDEN_CHARACTERS, "") === "" ? "instrument" : base };
-  });
-  const pathOf = ({ folders, base }, number) =>
-    [...folders, storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)].join("/");
+  const wanted = wantedNames(paths);
+  const pathOf = numberedPath(form);
   // A file may take neither a name that a folder has, nor one that another
   // file has of its own.
   const folders = new Set();

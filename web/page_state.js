@@ -6,7 +6,7 @@
 // told when it changes; nothing here draws.
 import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
 import { counted } from "./counts.js";
-import { insideFolder, outputPaths, sharedFolder } from "./output_names.js";
+import { insideFolder, numberingReasons, outputPaths, sharedFolder } from "./output_names.js";
 import { inSlices, nextTask } from "./scheduler.js";
 
 /**
@@ -558,7 +558,7 @@ export function markUpdated(entry, when) {
 }
 
 let folderOf = { entries: null, folder: null };
-let namesOf = { entries: null, form: null, paths: null };
+let namesOf = { entries: null, form: null, paths: null, renamed: null };
 
 /** The folder that every file shown is in, when they are all in one (its name, as picked). */
 export function sharedFolderName() {
@@ -576,8 +576,21 @@ export function shownPath(entry) {
 /** Each file's output path in the chosen form, by id: one name for its download, its zip member and its file in a folder. */
 export function outputNames() {
   if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
-    const paths = outputPaths(pageState.entries.map(shownPath), pageState.form);
-    namesOf = { entries: pageState.entries, form: pageState.form, paths: new Map(pageState.entries.map((entry, i) => [entry.id, paths[i]])) };
+    const shown = pageState.entries.map(shownPath);
+    const paths = outputPaths(shown, pageState.form);
+    const reasons = numberingReasons(shown, paths, pageState.form);
+    namesOf = {
+      entries: pageState.entries,
+      form: pageState.form,
+      paths: new Map(pageState.entries.map((entry, i) => [entry.id, paths[i]])),
+      renamed: new Map(pageState.entries.flatMap((entry, i) => (reasons[i] === null ? [] : [[entry.id, reasons[i]]]))),
+    };
   }
   return namesOf.paths;
+}
+
+/** The outputs numbered so that no two names meet, by id: { own, met, folder } (numberingReasons). */
+export function renamedNames() {
+  outputNames();
+  return namesOf.renamed;
 }

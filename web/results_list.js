@@ -5,7 +5,7 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { counted, plural } from "./counts.js";
-import { outputNames, pageState, shownPath, sharedFolderName } from "./page_state.js";
+import { outputNames, pageState, renamedNames, shownPath, sharedFolderName } from "./page_state.js";
 import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName } from "./output_names.js";
 import { nextTask } from "./scheduler.js";
@@ -72,6 +72,13 @@ function twinTexts() {
   return texts;
 }
 
+/** " → Lead-2.s (another file has the name lead.s)" for an output numbered so that no two names meet; else "". */
+function renamedText(entry) {
+  const renamed = renamedNames().get(entry.id);
+  if (renamed === undefined) return "";
+  return ` → ${fileName(outputNames().get(entry.id))} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
+}
+
 function updateRow(view, entry) {
   const result = pageState.results.get(entry.id);
   view.querySelector(".mark").textContent = outcomeMark(result);
@@ -94,7 +101,7 @@ function newRow() {
     element(
       "summary",
       {},
-      element("h3", {}, element("bdi", { class: "name" }), element("span", { class: "twin" })),
+      element("h3", {}, element("bdi", { class: "name" }), element("span", { class: "twin" }), element("span", { class: "renamed" })),
       " ",
       element("span", { class: "mark", "aria-hidden": "true" }),
       " ",
@@ -111,6 +118,7 @@ function rowView(entry) {
   view.querySelector("summary").classList.remove("arrived");
   view.querySelector(".name").textContent = shownName(shownPath(entry));
   view.querySelector(".twin").textContent = twinTexts().get(entry.id) ?? "";
+  view.querySelector(".renamed").textContent = renamedText(entry);
   view.open = openIds.has(entry.id);
   rowById.set(entry.id, view);
   updateRow(view, entry);
@@ -377,6 +385,11 @@ export function drawSummary() {
     losses === 0
       ? ""
       : `${plural(losses, "file holds", "files hold")} what ${losses === 1 ? "its" : "their"} effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists ${losses === 1 ? "it" : "them"}.`;
+  const renamed = renamedNames().size;
+  const renamedNote = document.getElementById("renamed");
+  renamedNote.hidden = renamed === 0;
+  renamedNote.textContent =
+    renamed === 0 ? "" : `${plural(renamed, "output")} renamed so that no two names meet on Windows or macOS: ${renamed === 1 ? "its row says" : "their rows say"} which.`;
   const list = document.getElementById("failed-list");
   list.hidden = failures === 0;
   document.getElementById("copy-failures-choice").hidden = failures === 0;

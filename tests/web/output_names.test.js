@@ -4,7 +4,7 @@
 // when compared without case, and that the same paths give the same names.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileName, insideFolder, outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
+import { fileName, insideFolder, numberingReasons, outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
 
 test("each path becomes its output's path, numbered only where two would meet", () => {
   const cases = [
@@ -79,5 +79,19 @@ test("over random sets, every name is storable, none meets another, and the same
         assert.ok(!keys.includes(folder), `${name}: a file has the name of the folder ${folder}`);
       }
     }
+  }
+});
+
+test("an output numbered so that no two names meet says the name it met; one with its own name says nothing", () => {
+  const cases = [
+    ["assembler", ["leads/lead.ins", "leads/Lead.ins"], [null, { own: "leads/Lead.s", met: "leads/lead.s", folder: false }]],
+    ["hexlist", ["lead.ins", "lead.ins", "lead-2.ins"], [null, { own: "lead.h", met: "lead.h", folder: false }, null]],
+    // A name made storable is not a renaming.
+    ["assembler", ["con.ins", "a?.ins"], [null, null]],
+    ["assembler", ["x.s/a.ins", "x.ins"], [null, { own: "x.s", met: "x.s", folder: true }]],
+    ["binary", ["café.ins", "cafe\u0301.ins"], [null, { own: "cafe\u0301.bin", met: "café.bin", folder: false }]],
+  ];
+  for (const [form, paths, reasons] of cases) {
+    assert.deepEqual(numberingReasons(paths, outputPaths(paths, form), form), reasons, paths.join(" "));
   }
 });

@@ -1009,6 +1009,20 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   await clickInView(await numbered.$("summary"));
   await page.waitForFunction((view) => view.querySelector("a[download]") !== null, {}, numbered);
   assert.equal(await numbered.$eval("a[download]", (a) => a.getAttribute("download")), "Lead-2.s");
+  // The row says so, and why, without being opened; the summary counts them.
+  const renamedRows = await page.$$eval("details.result", (rows) =>
+    rows.map((row) => row.querySelector(".renamed").textContent).filter((text) => text !== ""),
+  );
+  assert.deepEqual(renamedRows, [" → Lead-2.s (another file has the name lead.s)"]);
+  assert.equal(await numbered.$eval("summary h3", (h) => h.textContent), "boss: phase 2/Lead.ins → Lead-2.s (another file has the name lead.s)");
+  assert.equal(await page.$eval("#renamed", (p) => p.textContent), "1 output renamed so that no two names meet on Windows or macOS: its row says which.");
+  await numbered.evaluate((row) => (row.open = false));
+  for (const width of [360, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    await numbered.evaluate((row) => row.scrollIntoView({ block: "center" }));
+    await page.screenshot({ path: join(screenshots, `renamed-row-${width}.png`) });
+  }
+  await page.setViewport({ width: 1280, height: 900 });
   // The others, converted too when asked for, from the keyboard: the
   // button goes with its paragraph, and the focus to the summary, which the
   // status line says too.
