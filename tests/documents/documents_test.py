@@ -2,10 +2,12 @@
 """The documents, the end-to-end table and the package's types say the
 converter's table of assembler syntaxes and its messages exactly as the
 built converter has them, and the README's test prerequisites name every
-package that tests/CMakeLists.txt says a test needs. Each place that lists
-them is made from the tables: --update rewrites them all (a reworded message
-wherever its old words stand), and without it each is only checked, and a
-difference fails with the lines that it wants. --update first builds the
+package that tests/CMakeLists.txt says a test needs, and CONTRIBUTING's
+Layout and Build presets name every folder, packaging file and preset
+fragment. Each place that lists them is made from the tables: --update
+rewrites them all (a reworded message wherever its old words stand), and
+without it each is only checked, and a difference fails with the lines that
+it wants. --update first builds the
 printer in its build folder, so that it prints what the sources say now.
 
 usage: tests/documents/documents_test.py [--update] FACTS_PRINTER
@@ -226,6 +228,35 @@ def prerequisites_named():
     return [package for package in needed if f"`{package}`" not in section]
 
 
+def section(text, heading):
+    start = text.index(f"\n{heading}\n")
+    end = text.find("\n## ", start + 1)
+    return text[start:end if end >= 0 else len(text)]
+
+
+def contributing_leaves_out():
+    """What CONTRIBUTING's Layout and Build presets leave out of the tree: each folder at the
+    top and in tests/, each file of packaging/, and each hidden preset fragment."""
+    import json
+    import re
+    with open(os.path.join(ROOT, "CONTRIBUTING.md"), encoding="utf-8") as file:
+        text = file.read()
+    layout = section(text, "## Layout")
+    presets = section(text, "### Build presets")
+    tracked = subprocess.run(["git", "-C", ROOT, "ls-files"], capture_output=True, text=True).stdout.split()
+    folders = sorted({path.split("/")[0] for path in tracked if "/" in path and not path.startswith(".")})
+    tests = sorted({path.split("/")[1] for path in tracked if path.startswith("tests/") and path.count("/") > 1})
+    packaging = sorted({path.split("/")[1] for path in tracked if path.startswith("packaging/")})
+    left_out = [f"{folder}/" for folder in folders if f"`{folder}/`" not in layout]
+    left_out += [f"tests/{folder}/" for folder in tests
+                 if f"`{folder}/`" not in layout and f"`tests/{folder}/`" not in layout]
+    left_out += [f"packaging/{name}" for name in packaging if not re.search(rf"`(packaging/)?{re.escape(name)}/?`", layout)]
+    with open(os.path.join(ROOT, "CMakePresets.json"), encoding="utf-8") as file:
+        hidden = [p["name"] for p in json.load(file)["configurePresets"] if p.get("hidden")]
+    left_out += [f"the preset fragment {name}" for name in hidden if f"`{name}`" not in presets]
+    return left_out
+
+
 def paragraphs(text):
     """The prose of a markdown text: its paragraphs and list items, each as one line, leaving
     out headings, tables, pictures and fenced blocks."""
@@ -333,6 +364,13 @@ def main():
         else:
             passed += 1
             print(f"ok: {relative}'s paragraphs and sentences are short enough to read")
+    left_out = contributing_leaves_out()
+    if left_out:
+        failed += 1
+        print(f"FAILED: CONTRIBUTING.md's Layout and Build presets leave out {', '.join(left_out)}")
+    else:
+        passed += 1
+        print("ok: CONTRIBUTING.md's Layout and Build presets name every folder, packaging file and fragment")
     unnamed = prerequisites_named()
     if unnamed:
         failed += 1
