@@ -124,8 +124,14 @@ async function writeOutput(root, path, bytes, made) {
   const name = parts.pop();
   const folder = await subfolder(root, parts, made, true);
   const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
-  await writable.write(bytes);
-  await writable.close();
+  try {
+    await writable.write(bytes);
+    await writable.close();
+  } catch (error) {
+    // Taken back: the file keeps what it held.
+    await writable.abort().catch(() => {});
+    throw error;
+  }
 }
 
 async function removeOutput(root, path) {
@@ -308,19 +314,26 @@ async function lookAgain(mine, report) {
   const steps = planFolder({ wanted, held, written: record.written, previous: mine.previous, keep });
   const made = new Map();
   const done = [];
+  const undone = [];
   for (const step of steps) {
-    if (mine.stopped) break;
-    try {
-      if (step.step === "remove") await removeOutput(record.handle, step.path);
-      else if (step.step === "write" || step.step === "replace") await writeOutput(record.handle, step.path, wanted.get(step.path), made);
-      done.push(step);
-    } catch {
-      // Not done: the next look finds it as it is.
+    if (mine.stopped) undone.push(step.path);
+    else {
+      try {
+        if (step.step === "remove") await removeOutput(record.handle, step.path);
+        else if (step.step === "write" || step.step === "replace") await writeOutput(record.handle, step.path, wanted.get(step.path), made);
+        done.push(step);
+      } catch {
+        undone.push(step.path);
+      }
     }
   }
   record.written = writtenAfter(record.written, done, wanted);
   const previous = new Map(wanted);
-  for (const path of keep) if (mine.previous.has(path)) previous.set(path, mine.previous.get(path));
+  // A step not done is tried again at the next look: it is wanted as it was.
+  for (const path of [...keep, ...undone]) {
+    if (mine.previous.has(path)) previous.set(path, mine.previous.get(path));
+    else previous.delete(path);
+  }
   mine.previous = previous;
   const when = new Date();
   const told = lookChanges(mine.before, after, done);
