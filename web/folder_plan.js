@@ -76,7 +76,7 @@ export function planFolder({ wanted, held, written, previous = null, keep = new 
     let step;
     if (there === null) step = "write";
     else if (sameBytes(there, bytes)) step = "same";
-    else if (sameBytes(there, mine) || removals.some((removal) => removal.step === "remove" && folded(removal.path) === folded(path))) step = "replace";
+    else if (sameBytes(there, mine)) step = "replace";
     else step = replace.has(path) ? "replace" : "ask";
     writes.push({ path, step });
   }

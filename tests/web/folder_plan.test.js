@@ -23,6 +23,8 @@ test("a Save writes what is missing, leaves what is the same, replaces its own o
     [{ "a.s": "A", "b.s": "B" }, { "a.s": "x", "b.s": "y" }, {}, ["b.s"], { "a.s": "ask", "b.s": "replace" }],
     // A disk that folds case finds the page's "Lead.s" as "lead.s".
     [{ "lead.s": "A2" }, { "lead.s": "A1" }, { "Lead.s": "A1" }, [], { "lead.s": "replace" }],
+    // Only the page's output of that very name is its own.
+    [{ "c.s": "C" }, { "c.s": "A1" }, { "a.s": "A1" }, [], { "c.s": "ask" }],
     // A Save removes nothing: outputs of another form, notes, stay.
     [{ "a.s": "A" }, { "a.s": null }, { "a.h": "old" }, [], { "a.s": "write" }],
   ];
@@ -47,6 +49,8 @@ test("a look touches only what the instruments changed, removes only the page's 
     // Never written by the page (the user's file, the same bytes): left.
     [{ "a.s": "A" }, {}, { "a.s": "A" }, {}, [], { "a.s": "leave" }],
     [{ "a.s": "A" }, {}, { "a.s": null }, { "a.s": "A" }, [], { "a.s": "gone" }],
+    // Written as "a.s", found as "A.s" on a disk that folds case: the page's own.
+    [{ "A.s": "A" }, {}, { "A.s": "A" }, { "a.s": "A" }, [], { "A.s": "remove" }],
     // Its instrument now fails: the last good output stays.
     [{ "a.s": "A" }, {}, { "a.s": "A" }, { "a.s": "A" }, ["a.s"], { "a.s": "keep" }],
     // A name that moves in case on a disk that folds it: the old goes first, the new is written.
@@ -63,12 +67,13 @@ test("a look touches only what the instruments changed, removes only the page's 
 
 test("what the page remembers writing: its outputs, not the user's files or what is gone", () => {
   const after = writtenAfter(
-    map({ "old.s": "O", "gone.s": "G", "mine.s": "M", "kept.s": "K", "other.h": "H" }),
+    map({ "old.s": "O", "gone.s": "G", "went.s": "W", "mine.s": "M", "theirs.s": "T0", "kept.s": "K", "other.h": "H" }),
     [
       { path: "new.s", step: "write" },
       { path: "old.s", step: "replace" },
       { path: "same.s", step: "same" },
       { path: "gone.s", step: "remove" },
+      { path: "went.s", step: "gone" },
       { path: "mine.s", step: "leave" },
       { path: "theirs.s", step: "ask" },
       { path: "kept.s", step: "keep" },
@@ -132,5 +137,26 @@ test("a look tells each change once, in its own words", () => {
     theirs: ["mine.s"],
   });
   // A file that stays the same, or keeps failing the same way, is not told.
-  assert.deepEqual(lookChanges(after, after, []), { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [] });
+  const none = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [] };
+  assert.deepEqual(lookChanges(after, after, []), none);
+  // Failing otherwise is told again; a new file that fails has no output to keep.
+  const worse = new Map([["lead49.ins", { ...after.get("lead49.ins"), message: "note $00 is below $01" }]]);
+  assert.deepEqual(lookChanges(new Map([["lead49.ins", after.get("lead49.ins")]]), worse, []), { ...none, fails: [["lead49.ins", "note $00 is below $01", null]] });
+  assert.deepEqual(lookChanges(new Map(), worse, []), { ...none, fails: [["lead49.ins", "note $00 is below $01", null]] });
+  // An output that was not kept (its instrument failed on its first read) is not said to keep its effect.
+  assert.deepEqual(lookChanges(new Map([["lead49.ins", one("lead49.s", "F")]]), worse, []).fails, [["lead49.ins", "note $00 is below $01", null]]);
+  // A file gone whose output was gone too, or changed by hand; one whose
+  // name another file now has (told as that one's).
+  const goneBefore = new Map([
+    ["went.ins", one("went.s", "W")],
+    ["mine.ins", one("mine.s", "M")],
+    ["x.ins", one("x.s", "X")],
+  ]);
+  const goneAfter = new Map([["X.ins", { ...one("x.s", "Y"), shown: "X.ins" }]]);
+  const goneSteps = [
+    { path: "went.s", step: "gone" },
+    { path: "mine.s", step: "leave" },
+    { path: "x.s", step: "replace" },
+  ];
+  assert.deepEqual(lookChanges(goneBefore, goneAfter, goneSteps), { ...none, added: ["x.s"], removed: ["went.s"], theirs: ["mine.s"] });
 });
