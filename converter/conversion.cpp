@@ -6,7 +6,7 @@
 namespace {
 
 ConversionOutcome outcome(ConversionStatus status, bool destination_created) {
-    return ConversionOutcome{status, destination_created, -1};
+    return ConversionOutcome{status, destination_created, -1, -1};
 }
 
 }  // namespace
@@ -50,11 +50,15 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
                                                              : ConversionStatus::BadWaveform,
                         true);
             refused.refused_row = stop.refused_row;
+            refused.limit_row = stop.limit_row;
             return refused;
         }
-        case EncodeResult::TooLong:
+        case EncodeResult::TooLong: {
             fclose(stream);
-            return outcome(ConversionStatus::TooLong, true);
+            ConversionOutcome too_long = outcome(ConversionStatus::TooLong, true);
+            too_long.limit_row = stop.limit_row;
+            return too_long;
+        }
         case EncodeResult::Ok:
             break;
     }

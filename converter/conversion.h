@@ -27,6 +27,7 @@ struct ConversionOutcome {
     ConversionStatus status;
     bool destination_created;
     int refused_row;  // the wave-table row of BadNote or BadWaveform, else -1
+    int limit_row;    // the encoder's limit_row (effect_encoder.h), else -1
 };
 
 // Creates the destination, in binary mode for the binary form and in text

@@ -32,6 +32,7 @@ EncodeStop encode_effect_stop(const Instrument& instrument, OutputWriter& writer
 
     unsigned waveform = 0;
     unsigned last_written = kNoWaveformYet;
+    int limit_row = -1;
     for (int i = 0; i < kTableRows; ++i) {
         const TablePair& row = instrument.wave[i];
         if (row.left == kEndWaveform) {
@@ -41,7 +42,7 @@ EncodeStop encode_effect_stop(const Instrument& instrument, OutputWriter& writer
         }
         const EncodeResult checked = check_row(row);
         if (checked != EncodeResult::Ok) {
-            return EncodeStop{checked, i};
+            return EncodeStop{checked, i, limit_row};
         }
         if (row.left != 0) {
             waveform = row.left;
@@ -53,8 +54,12 @@ EncodeStop encode_effect_stop(const Instrument& instrument, OutputWriter& writer
             ++count;
             last_written = waveform;
         }
+        if (limit_row < 0 && count >= kMaxEffectBytes) {
+            limit_row = i;
+        }
     }
-    return EncodeStop{count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok, -1};
+    return EncodeStop{count > kMaxEffectBytes ? EncodeResult::TooLong : EncodeResult::Ok, -1,
+                      limit_row};
 }
 
 EncodeResult encode_effect(const Instrument& instrument, OutputWriter& writer) {

@@ -15,10 +15,13 @@ unsigned swap_nibbles(unsigned b);
 
 // What one encoding gave, and where it stopped: `refused_row` is the
 // wave-table row, counted from 0, that BadNote or BadWaveform was found in,
-// and -1 for Ok and TooLong.
+// and -1 for Ok and TooLong. `limit_row` is the first row whose step left
+// the stream no room for its end marker within kMaxEffectBytes: the effect
+// fits exactly when it ends before that row. -1 while the stream had room.
 struct EncodeStop {
     EncodeResult result;
     int refused_row;
+    int limit_row;
 };
 
 // Hands every byte to emit_byte the moment it is produced; a failure leaves

@@ -39,28 +39,52 @@ Bytes wave_file(const Rows& wave) {
     return layout(file);
 }
 
-// The status, whether a destination was made, and the row that stopped the
-// encoding, which the JavaScript API reports.
-TEST(ConversionTest, OutcomeNamesTheRefusedRow) {
+// Steady rows, then one that changes the waveform (a step of two bytes, its
+// note and its waveform), then the end row.
+Rows rows_with_a_last_change(int steady) {
+    Rows rows = steady_rows(steady, 0x41, 0x90);
+    rows.back() = {0x21, 0x90};
+    rows.push_back(kEndRow);
+    return rows;
+}
+
+// The status, whether a destination was made, the row that stopped the
+// encoding and the first row that left no room for the end marker, which
+// the JavaScript API reports.
+TEST(ConversionTest, OutcomeNamesTheRefusedRowAndTheLimit) {
+    Rows past_limit_then_bad(252, TablePair{0x41, 0xA0});
+    past_limit_then_bad.push_back({0x41, 0x20});
     const struct {
         const char* name;
         Bytes file;
         ConversionStatus status;
         int calls;
         int refused_row;
+        int limit_row;
     } cases[] = {
-        {"worked example", worked_example_file(), ConversionStatus::Converted, 1, -1},
-        {"not an instrument", Bytes("RIFF...."), ConversionStatus::NotAnInstrument, 0, -1},
-        {"no wave rows", wave_file({}), ConversionStatus::BadNote, 1, 0},
+        {"worked example", worked_example_file(), ConversionStatus::Converted, 1, -1, -1},
+        {"not an instrument", Bytes("RIFF...."), ConversionStatus::NotAnInstrument, 0, -1, -1},
+        {"no wave rows", wave_file({}), ConversionStatus::BadNote, 1, 0, -1},
         {"bad note in row 2", wave_file({{0x41, 0xA0}, {0x41, 0xA0}, {0x41, 0x20}, kEndRow}),
-         ConversionStatus::BadNote, 1, 2},
+         ConversionStatus::BadNote, 1, 2, -1},
         {"bad waveform in row 1", wave_file({{0x41, 0xA0}, {0x90, 0xA0}, kEndRow}),
-         ConversionStatus::BadWaveform, 1, 1},
+         ConversionStatus::BadWaveform, 1, 1, -1},
         {"note before waveform", wave_file({{0x90, 0x20}, kEndRow}), ConversionStatus::BadNote, 1,
-         0},
+         0, -1},
         {"bad row after the end row", wave_file({{0x41, 0xA0}, kEndRow, {0x90, 0x20}}),
-         ConversionStatus::Converted, 1, -1},
-        {"256 bytes", wave_file(steady_rows(251, 0x41, 0x90)), ConversionStatus::TooLong, 1, -1},
+         ConversionStatus::Converted, 1, -1, -1},
+        // 3 header bytes, a waveform byte and a note a row: 254 bytes after
+        // row 249, room for the end marker.
+        {"255 bytes", wave_file(steady_rows(250, 0x41, 0x90)), ConversionStatus::Converted, 1, -1,
+         -1},
+        {"256 bytes", wave_file(steady_rows(251, 0x41, 0x90)), ConversionStatus::TooLong, 1, -1,
+         250},
+        {"a last step of two bytes", wave_file(rows_with_a_last_change(250)),
+         ConversionStatus::TooLong, 1, -1, 250},
+        {"a step of two bytes to 255", wave_file(rows_with_a_last_change(249)),
+         ConversionStatus::TooLong, 1, -1, 249},
+        {"a bad row past the limit", wave_file(past_limit_then_bad), ConversionStatus::BadNote, 1,
+         252, 250},
     };
     for (const auto& c : cases) {
         Maker maker;
@@ -69,6 +93,7 @@ TEST(ConversionTest, OutcomeNamesTheRefusedRow) {
         EXPECT_EQ(maker.calls, c.calls) << c.name;
         EXPECT_EQ(outcome.destination_created, c.calls == 1) << c.name;
         EXPECT_EQ(outcome.refused_row, c.refused_row) << c.name;
+        EXPECT_EQ(outcome.limit_row, c.limit_row) << c.name;
     }
 }
 

@@ -282,10 +282,12 @@ function convertBytes(source, record) {
   let stop = null;
   if (STOPPING.has(outcome)) {
     const row = wasm.kelpwyn_refused_row();
+    const limit = wasm.kelpwyn_limit_row();
+    const limitRow = limit < 0 ? null : limit;
     stop =
       row < 0
-        ? { reason: outcome, row: null, waveform: null, note: null }
-        : { reason: outcome, row, waveform: wasm.kelpwyn_refused_waveform(), note: wasm.kelpwyn_refused_note() };
+        ? { reason: outcome, row: null, waveform: null, note: null, limitRow }
+        : { reason: outcome, row, waveform: wasm.kelpwyn_refused_waveform(), note: wasm.kelpwyn_refused_note(), limitRow };
   }
   return {
     status,

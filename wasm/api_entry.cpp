@@ -72,7 +72,7 @@ struct MemoryFile {
 
 MemoryFile g_output = {nullptr, 0, false};
 MemoryFile g_effect = {nullptr, 0, false};
-ConversionOutcome g_outcome = {ConversionStatus::Converted, false, -1};
+ConversionOutcome g_outcome = {ConversionStatus::Converted, false, -1, -1};
 Instrument g_instrument;
 
 // What the last call's instrument holds that its effect cannot carry, as
@@ -164,7 +164,7 @@ int kelpwyn_convert(size_t size) {
 
     FILE* source = fmemopen(g_source, size < kSourceCapacity ? size : kSourceCapacity, "rb");
     if (source == nullptr) {
-        g_outcome = ConversionOutcome{ConversionStatus::SourceUnreadable, false, -1};
+        g_outcome = ConversionOutcome{ConversionStatus::SourceUnreadable, false, -1, -1};
         return 1;
     }
     g_outcome =
@@ -211,6 +211,10 @@ const ApiLeftOut* kelpwyn_left_out() {
 }
 int kelpwyn_refused_row() {
     return g_outcome.refused_row;
+}
+// The first row that does not fit within the limit (effect_encoder.h), or -1.
+int kelpwyn_limit_row() {
+    return g_outcome.limit_row;
 }
 // The refused row's two bytes; 0 when no row was refused.
 unsigned kelpwyn_refused_waveform() {

@@ -24,6 +24,7 @@ import {
   instrumentFiles,
   nativeConversion,
   randomInstrument,
+  randomSource,
   required,
   runChecks,
   sourcePath,
@@ -123,23 +124,62 @@ check("effect is the stream's own bytes in every form, null where no destination
 check("stop names the refused row and its bytes, or the length", () => {
   const cases = [
     ["lead.ins", null],
-    ["bad_note.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x20 }],
-    ["bad_waveform.ins", { reason: "waveform", row: 1, waveform: 0x90, note: 0xa0 }],
-    ["harsh_noise.ins", { reason: "waveform", row: 2, waveform: 0x82, note: 0xc0 }],
-    ["odd_block_v1.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x00 }],
-    ["too_long.ins", { reason: "length", row: null, waveform: null, note: null }],
+    ["bad_note.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x20, limitRow: null }],
+    ["bad_waveform.ins", { reason: "waveform", row: 1, waveform: 0x90, note: 0xa0, limitRow: null }],
+    ["harsh_noise.ins", { reason: "waveform", row: 2, waveform: 0x82, note: 0xc0, limitRow: null }],
+    ["odd_block_v1.ins", { reason: "note", row: 1, waveform: 0x41, note: 0x00, limitRow: null }],
+    // 251 rows of one waveform: 255 bytes after row 250, and the end marker the 256th.
+    ["too_long.ins", { reason: "length", row: null, waveform: null, note: null, limitRow: 250 }],
   ];
   for (const [name, stop] of cases) {
     for (const form of FORMS) assert.deepEqual(convert(files[name], form).stop, stop, `${name} ${form}`);
   }
-  assert.deepEqual(convert(instrumentFile({ wave: [] })).stop, { reason: "note", row: 0, waveform: 0, note: 0 });
+  assert.deepEqual(convert(instrumentFile({ wave: [] })).stop, { reason: "note", row: 0, waveform: 0, note: 0, limitRow: null });
   assert.deepEqual(convert(instrumentFile({ wave: [[0x90, 0x20], [0xff, 0]] })).stop, {
     reason: "note",
     row: 0,
     waveform: 0x90,
     note: 0x20,
+    limitRow: null,
   });
   assert.equal(convert(new Uint8Array()).stop, null, "not an instrument");
+});
+
+check("stop's limitRow: the native program converts the effect ended there, and refuses it ended a row later", () => {
+  const next = randomSource(47);
+  // Wave rows of a long effect, some changing the waveform (a step of two
+  // bytes), and how they end: at an end row, after a bad row, or at the
+  // table's 255 rows.
+  const longRows = () => {
+    const count = 240 + next(16);
+    return Array.from({ length: count }, () => [[0x00, 0x00, 0x00, 0x11, 0x21, 0x41][next(6)], 0x8c + next(0x74)]);
+  };
+  const inputs = [];
+  for (let i = 0; i < 60; i++) {
+    const rows = longRows();
+    const ending = ["end", "end", "bad", "none"][i % 4];
+    if (ending === "end") rows.push([0xff, 0]);
+    if (ending === "bad") rows.push([0x41, 0x20]);
+    if (ending === "none") while (rows.length < 255) rows.push([0x41, 0x90]);
+    inputs.push([`seed 47, effect ${i} (${ending})`, rows]);
+  }
+  // The README's example: 250 rows and an end row are exactly 255 bytes, 251 are 256.
+  inputs.push(["251 steady rows", [...Array.from({ length: 251 }, () => [0x41, 0x90]), [0xff, 0]]]);
+  const seen = new Set();
+  for (const [label, rows] of inputs) {
+    const { stop } = convert(instrumentFile({ params: [1, 2], wave: rows }), "binary");
+    if (stop === null || stop.limitRow === null) {
+      assert.notEqual(stop?.reason, "length", `${label}: a length error names its limit`);
+      continue;
+    }
+    seen.add(stop.reason);
+    const ended = (at) => nativeConversion(native, instrumentFile({ params: [1, 2], wave: [...rows.slice(0, at), [0xff, 0]] }), "binary");
+    assert.equal(ended(stop.limitRow).status, 0, `${label}: ended at row ${stop.limitRow}, it fits`);
+    const longer = ended(stop.limitRow + 1);
+    assert.equal(longer.message, api.messages.length, `${label}: ended at row ${stop.limitRow + 1}, it is too long`);
+  }
+  assert.deepEqual([...seen].sort(), ["length", "note"], "limits after a length error and after a bad row past the limit");
+  assert.equal(convert(files["too_long.ins"]).stop.limitRow, 250);
 });
 
 check("the defaults: assembler source for dasm", () => {

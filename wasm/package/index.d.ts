@@ -50,7 +50,7 @@ export interface ConversionSuccess {
   /** The effect stream's own bytes, whatever the form (what -b would write). */
   effect: OwnBytes;
   stop: null;
-  /** What the instrument holds that its effect cannot carry. */
+  /** What the conversion loses of the instrument. */
   leftOut: LeftOut;
 }
 
@@ -72,14 +72,15 @@ export interface ConversionFailure {
   effect: OwnBytes | null;
   /** Why the effect stopped short: null for a file that is not an instrument or cannot be read. */
   stop: ConversionStop | null;
-  /** What the instrument holds that its effect cannot carry: null for a file that is not an instrument or cannot be read. */
+  /** What the conversion loses of the instrument: null for a file that is not an instrument or cannot be read. */
   leftOut: LeftOut | null;
 }
 
 /**
- * What an instrument holds that its effect cannot carry, read from the instrument alone: the
- * conversion, its bytes and its message are the same whatever it says. Each count is 0, endRow
- * null and parameters empty for an instrument that loses nothing.
+ * What a conversion loses of its instrument (what the effect has no place for), a part for each
+ * kind of loss, read from the instrument alone: the conversion, its bytes and its message are
+ * the same whatever it says. Each count is 0, endRow null and parameters empty for an
+ * instrument that loses nothing.
  */
 export interface LeftOut {
   /** Pulse-table rows after the first (only row 0 forms the pulse byte); 0 in revision 1, which has no pulse table. */
@@ -97,10 +98,14 @@ export interface LeftOut {
 /**
  * Where a failed conversion stopped. After a note or waveform error, the wave-table row
  * (counted from 0) that was refused and that row's two bytes; after the length error, nulls.
+ * limitRow is the first wave-table row after whose step the stream had no room left for its
+ * end marker within maxEffectBytes: the effect fits exactly when it ends before that row (its
+ * end row at limitRow or earlier). It is null where the stream stopped with room to spare, and
+ * always a number after the length error.
  */
 export type ConversionStop =
-  | { reason: "note" | "waveform"; row: number; waveform: number; note: number }
-  | { reason: "length"; row: null; waveform: null; note: null };
+  | { reason: "note" | "waveform"; row: number; waveform: number; note: number; limitRow: number | null }
+  | { reason: "length"; row: null; waveform: null; note: null; limitRow: number };
 
 /** Every OutputForm, the default ("assembler") first. */
 export const forms: readonly OutputForm[];
