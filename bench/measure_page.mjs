@@ -184,7 +184,7 @@ async function browserFloors(browser, paths) {
 }
 
 /** What the summary says once the files are taken, in the assembler form. */
-const takenSummary = (paths) => `^${new Intl.NumberFormat("en").format(paths.length)} files: .*\\(assembler source\\)$`;
+const takenSummary = (paths) => `^${new Intl.NumberFormat("en").format(paths.length)} files: .*\\(assembler source for dasm\\)$`;
 
 /**
  * Resolves to the time from the step's start to the summary matching

@@ -1,6 +1,7 @@
 // The plot of an effect's notes over its steps: each note held until the
-// next, note names up the left, step numbers along the bottom, and a
-// labelled mark in the place of the step that was refused. The lines are
+// next, note names up the left, step numbers along the bottom, a labelled
+// mark in the place of the step that was refused, and one where a long
+// effect passes the length limit. The lines are
 // SVG stretched to the width; the labels are text in CSS pixels, so they
 // keep their size at every width. Each step has a few pixels at least: a
 // long effect scrolls sideways rather than squeezing its arpeggio into a
@@ -27,10 +28,15 @@ function label(className, text, style) {
 }
 
 // A plot that is wider than its place scrolls, and then takes the focus, so
-// that the keyboard can scroll it too; one that fits is no tab stop.
+// that the keyboard can scroll it too; one that fits is no tab stop. A plot
+// with a mark (data-mark-at, its place as a fraction of the width) shows
+// that mark in its middle, again as its size changes, until it is scrolled
+// by hand.
 const overflowing = new ResizeObserver((seen) => {
   for (const { target } of seen) {
     if (target.scrollWidth > target.clientWidth) {
+      const { markAt } = target.dataset;
+      if (markAt !== undefined) target.scrollLeft = Number(markAt) * target.scrollWidth - target.clientWidth / 2;
       target.setAttribute("tabindex", "0");
       target.setAttribute("role", "group");
       target.setAttribute("aria-label", "The plot, wider than its place: scroll it sideways");
@@ -38,8 +44,12 @@ const overflowing = new ResizeObserver((seen) => {
   }
 });
 
-/** A <figure> of the steps' notes; stopped tells whether a step was refused after them. */
-export function plotView(steps, stopped) {
+/**
+ * A <figure> of the steps' notes. refused tells whether a step was refused
+ * after them; limitRow is the converter's first row past the length limit
+ * (or null), marked where the effect must end before it to fit.
+ */
+export function plotView(steps, { refused, limitRow }) {
   const notes = steps.map((s) => s.note);
   const lowest = Math.min(...notes);
   const highest = Math.max(...notes);
@@ -49,18 +59,19 @@ export function plotView(steps, stopped) {
   const high = Math.max(highest, middle + 6);
   // A step holds the place from its own number to the next; the refused
   // step has a place of its own after them.
-  const places = Math.max(steps.length + (stopped ? 1 : 0), 1);
+  const places = Math.max(steps.length + (refused ? 1 : 0), 1);
   const height = (note) => 100 - ((note - low) * 100) / (high - low); // % from the top
   const across = (place) => `${(place * 100) / places}%`;
   const id = `plot-${++plotsDrawn}`;
 
+  // The marks are said in the view's own words (its message, its line on
+  // the limit, its table): the caption describes the notes alone.
   const caption = document.createElement("figcaption");
   caption.id = id;
   caption.textContent =
-    (steps.length === 0
+    steps.length === 0
       ? "Notes: no step was written."
-      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, ${lowest === highest ? `all ${noteName(lowest)}` : `from ${noteName(lowest)} to ${noteName(highest)}, each held until the next`}.`) +
-    (stopped ? ` The dashed line marks step ${steps.length + 1}, which was refused.` : "");
+      : `Notes over ${steps.length} step${steps.length === 1 ? "" : "s"}, ${lowest === highest ? `all ${noteName(lowest)}` : `from ${noteName(lowest)} to ${noteName(highest)}, each held until the next`}.`;
 
   const svg = svgElement("svg", { viewBox: `0 0 ${places} 100`, preserveAspectRatio: "none", role: "img", "aria-labelledby": id });
   svg.append(
@@ -83,10 +94,15 @@ export function plotView(steps, stopped) {
       area.append(label("step", String(i + 1), { left: across(i + 0.5) }));
     }
   }
-  if (stopped) {
+  if (refused) {
     const at = steps.length + 0.5;
     svg.append(svgElement("line", { class: "stop", x1: at, y1: 0, x2: at, y2: 100 }));
     area.append(label("stop-label", `step ${steps.length + 1} refused`, { left: across(at) }));
+  }
+  if (limitRow !== null) {
+    // Where the step at limitRow starts: the effect must end before it.
+    svg.append(svgElement("line", { class: "limit", x1: limitRow, y1: 0, x2: limitRow, y2: 100 }));
+    area.append(label("limit-label", `limit: ends before step ${limitRow + 1}`, { left: across(limitRow) }));
   }
   // The labels are in the caption's words already.
   for (const node of area.querySelectorAll(".label")) node.setAttribute("aria-hidden", "true");
@@ -95,6 +111,12 @@ export function plotView(steps, stopped) {
   const scroller = document.createElement("div");
   scroller.className = "plot-scroll";
   scroller.append(area);
+  const markAt = limitRow !== null ? limitRow : refused ? steps.length + 0.5 : null;
+  if (markAt !== null) {
+    scroller.dataset.markAt = String(markAt / places);
+    const byHand = () => delete scroller.dataset.markAt;
+    for (const type of ["wheel", "pointerdown", "keydown", "touchstart"]) scroller.addEventListener(type, byHand, { once: true, passive: true });
+  }
   overflowing.observe(scroller);
   const frame = document.createElement("div");
   frame.className = "plot-frame";

@@ -6,6 +6,7 @@ import { maxEffectBytes } from "../wasm/api.js";
 import { HIGHEST_WAVEFORM, LOWEST_NOTE, decodeEffect, hexByte, noteName } from "./effect_view.js";
 import { plotView } from "./effect_plot.js";
 import { HIDDEN_CHARACTERS } from "./output_names.js";
+import { lossLine } from "./result_words.js";
 
 const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
 
@@ -53,41 +54,6 @@ export function outcomeText(result) {
   }
 }
 
-const howMany = (n, one) => `${n} ${n === 1 ? one : `${one}s`}`;
-const andList = (items) => (items.length < 2 ? items.join("") : `${items.slice(0, -1).join(", ")} and ${items.at(-1)}`);
-
-// What an effect can leave out of its instrument: whether it did, and its
-// words for it.
-const LOSSES = [
-  [(lost) => lost.pulseRows > 0, (lost) => `pulse modulation (${howMany(lost.pulseRows, "row")})`],
-  [(lost) => lost.filterRows > 0, (lost) => `filter (${howMany(lost.filterRows, "row")})`],
-  [(lost) => lost.endRow !== null, (lost) => `the loop at the end row (${hexByte(lost.endRow.row)} → ${hexByte(lost.endRow.value)})`],
-  [(lost) => lost.rowsAfterEnd > 0, (lost) => `${howMany(lost.rowsAfterEnd, "wave row")} after the end row`],
-  [
-    (lost) => lost.parameters.length > 0,
-    (lost) => `${lost.parameters.length === 1 ? "parameter" : "parameters"} ${andList(lost.parameters.map(String))}`,
-  ],
-];
-
-/**
- * What the instrument holds that its effect does not carry, in a musician's
- * words: "Not carried over: pulse modulation (2 rows), filter (2 rows), the
- * loop at the end row ($02 → $01)"; null when it loses nothing (or is no
- * instrument).
- */
-export function lossText(result) {
-  const lost = result.leftOut;
-  if (lost === null) return null;
-  const parts = LOSSES.filter(([happened]) => happened(lost)).map(([, words]) => words(lost));
-  return parts.length === 0 ? null : `Not carried over: ${parts.join(", ")}`;
-}
-
-/** Whether the effect leaves out anything of the instrument, without the words: the summary asks of every file. */
-export function losesSomething(result) {
-  const lost = result.leftOut;
-  return lost !== null && LOSSES.some(([happened]) => happened(lost));
-}
-
 /** The mark before an outcome, which tells a failure from a conversion without its colour. */
 export function outcomeMark(result) {
   return result.status === 0 ? "✓" : "✗";
@@ -106,14 +72,42 @@ function headerView(header) {
   );
 }
 
-function stepsView(steps, name) {
+// What the reader does to scroll a part of the view by hand.
+const BY_HAND = ["wheel", "pointerdown", "keydown", "touchstart"];
+
+// A long table of steps shows its marked row (the refused one, or the
+// first past the limit) in its middle, again as its size changes, until it
+// is scrolled by hand.
+const markedRows = new ResizeObserver((seen) => {
+  for (const { target } of seen) {
+    const row = target.querySelector("tr.limit, tr.refused");
+    if (target.scrollHeight > target.clientHeight) {
+      target.scrollTop += row.getBoundingClientRect().top - target.getBoundingClientRect().top - target.clientHeight / 2;
+    }
+  }
+});
+
+/** A step's number in its table cell, with a word beside it where it is marked. */
+function stepCell(index, tag) {
+  const cell = element("td", { class: "num" }, String(index + 1));
+  if (tag !== null) cell.append(" ", element("span", { class: "tag" }, tag));
+  return cell;
+}
+
+/**
+ * The steps as a table; after them, the refused row (stop's, or null),
+ * marked, with the byte that it was refused for; the step at limitRow (or
+ * null) marked as the first past the limit.
+ */
+function stepsView(steps, name, stop, limitRow) {
   const body = element("tbody");
   steps.forEach(({ note, waveform }, index) => {
+    const limit = index === limitRow;
     body.append(
       element(
         "tr",
-        {},
-        element("td", { class: "num" }, String(index + 1)),
+        limit ? { class: "limit" } : {},
+        stepCell(index, limit ? "limit" : null),
         element("td", { class: "mono" }, hexByte(index)),
         element("td", { class: "mono" }, noteName(note)),
         element("td", { class: "mono" }, hexByte(note)),
@@ -121,6 +115,20 @@ function stepsView(steps, name) {
       ),
     );
   });
+  if (stop !== null) {
+    const badNote = stop.reason === "note";
+    body.append(
+      element(
+        "tr",
+        { class: "refused" },
+        stepCell(stop.row, "refused"),
+        element("td", { class: "mono" }, hexByte(stop.row)),
+        element("td", { class: "mono" }, badNote ? "" : noteName(stop.note)),
+        element("td", { class: badNote ? "mono bad" : "mono" }, hexByte(stop.note)),
+        element("td", { class: badNote ? "mono" : "mono bad" }, hexByte(stop.waveform)),
+      ),
+    );
+  }
   const label = `Steps of ${shownName(name)}`;
   const caption = element("caption", { class: "visually-hidden" }, label);
   const head = element(
@@ -128,26 +136,33 @@ function stepsView(steps, name) {
     {},
     element("tr", {}, ...["Step", "Row", "Note", "Hex", "Waveform"].map((t) => element("th", { scope: "col" }, t))),
   );
-  return element("div", { class: "steps-wrap", tabindex: "0", role: "group", "aria-label": label }, element("table", {}, caption, head, body));
+  const wrap = element("div", { class: "steps-wrap", tabindex: "0", role: "group", "aria-label": label }, element("table", {}, caption, head, body));
+  if (stop !== null || limitRow !== null) {
+    markedRows.observe(wrap);
+    for (const type of BY_HAND) wrap.addEventListener(type, () => markedRows.unobserve(wrap), { once: true, passive: true });
+  }
+  return wrap;
 }
 
-/** Where the stream stopped: the message above the view says why. */
-function stopText(result) {
-  if (result.stop.reason !== "length") return `Stopped at ${placeText(result.stop.row)}.`;
-  return `All ${result.effect.length} bytes were written, then refused.`;
+/** Where the effect passed the limit, as the converter found it: what it must end before to fit. */
+function limitText(limitRow) {
+  return `It fits in ${maxEffectBytes} bytes only if it ends before ${placeText(limitRow)}.`;
 }
 
 const COUNTING = "Steps count from 1; each is one row of the instrument's wave table, and rows are numbered in hex from $00, as the bytes are.";
 
+// The message above says why a failure stopped, once: the view shows where,
+// on the plot and in the table.
 function effectView(result, name) {
   // The view reads the effect's own bytes, whatever the form.
   const decoded = decodeEffect(result.effect);
   const view = element("div", { class: "effect" }, element("h4", {}, "What the effect holds"));
   if (decoded.header === null) return view;
-  const refused = result.stop !== null && result.stop.reason !== "length";
-  view.append(headerView(decoded.header), plotView(decoded.steps, refused));
-  if (result.stop !== null) view.append(element("p", { class: "stop" }, stopText(result)));
-  view.append(element("p", { class: "counting" }, COUNTING), stepsView(decoded.steps, name));
+  const refused = result.stop !== null && result.stop.reason !== "length" ? result.stop : null;
+  const limitRow = result.stop?.limitRow ?? null;
+  view.append(headerView(decoded.header), plotView(decoded.steps, { refused: refused !== null, limitRow }));
+  if (limitRow !== null) view.append(element("p", { class: "limit" }, limitText(limitRow)));
+  view.append(element("p", { class: "counting" }, COUNTING), stepsView(decoded.steps, name, refused, limitRow));
   return view;
 }
 
@@ -250,7 +265,7 @@ function downloadLink(bytes, file) {
 export function fileBody(name, file, result, form) {
   const body = element("div", { class: "body" });
   if (result.message !== "") body.append(element("p", { class: "message" }, result.message.trimEnd()));
-  const loss = lossText(result);
+  const loss = lossLine(result);
   if (loss !== null) body.append(element("p", { class: "loss" }, loss));
   if (result.status === 0) {
     const output = element("div", { class: "output" });

@@ -194,7 +194,9 @@ function workEnded() {
     return;
   }
   if (ended === "take") {
-    say(byId("summary-text").textContent, { quiet: pageState.entries.length > 0 });
+    // The summary shows what the take gave: the line says the same for the
+    // ear, and shows only while the summary does not.
+    say(byId("summary-text").textContent, { quiet: !byId("summary").hidden });
     // On a small screen the controls fill the view: what the pick gave is
     // brought into it.
     const summary = byId("summary");
@@ -366,8 +368,12 @@ function start() {
     );
     const syntax = byId("syntax").value || pageState.syntax;
     showChoice(currentForm(), syntax);
+    // A change during a take is said at the take's end.
+    const alone = pageState.work === null;
     // Stopped, the files stay in the form they were in: so does the choice.
     if (!(await chooseOutput(currentForm(), syntax))) showChoice(pageState.form, pageState.syntax);
+    // The summary in the new form, for the ear too: once no later change is under way.
+    else if (alone && pageState.work === null && !byId("summary").hidden) say(byId("summary-text").textContent, { quiet: true });
   };
   for (const control of [...document.querySelectorAll('input[name="form"]'), byId("syntax")]) {
     control.addEventListener("change", output);

@@ -6,8 +6,9 @@
 // its scroll bar stay true.
 import { counted, plural } from "./counts.js";
 import { outputNames, pageState, renamedNames, shownPath, sharedFolderName } from "./page_state.js";
-import { copyUnshown, element, fileBody, forgetBody, losesSomething, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
-import { fileName } from "./output_names.js";
+import { copyUnshown, element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
+import { fileName, sharedFolder } from "./output_names.js";
+import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
 import { nextTask } from "./scheduler.js";
 
 const ROWS_PER_BLOCK = 50;
@@ -83,6 +84,8 @@ function updateRow(view, entry) {
   const result = pageState.results.get(entry.id);
   view.querySelector(".mark").textContent = outcomeMark(result);
   view.querySelector(".outcome").textContent = outcomeText(result);
+  const losses = lossMark(result);
+  view.querySelector(".losses").textContent = losses === "" ? "" : ` · ${losses}`;
   view.classList.toggle("failed", result.status !== 0);
   const updated = view.querySelector(".updated");
   updated.textContent = entry.updated === null ? "" : `updated ${entry.updated.toLocaleTimeString("en-GB")}`;
@@ -106,6 +109,7 @@ function newRow() {
       element("span", { class: "mark", "aria-hidden": "true" }),
       " ",
       element("span", { class: "outcome" }),
+      element("span", { class: "losses" }),
       element("span", { class: "updated" }),
     ),
   );
@@ -340,8 +344,9 @@ async function copyFailures() {
 }
 
 /**
- * "5 files in tree: 3 converted, 2 failed (assembler source)", the failed
- * ones as links (drawn when their list is opened) and what was left out.
+ * "5 files in tree: 3 converted, 2 failed (assembler source for dasm)", the
+ * failed ones as links (drawn when their list is opened) and what was left
+ * out.
  */
 export function drawSummary() {
   const entries = pageState.entries;
@@ -352,10 +357,21 @@ export function drawSummary() {
     if (isLoss(entry)) losses++;
   }
   const converted = entries.length - failures;
-  const folder = sharedFolderName();
-  document.getElementById("summary").hidden = entries.length === 0 && pageState.leftOut.length === 0;
-  document.getElementById("summary-text").textContent =
-    `${plural(entries.length, "file")}${folder === null ? "" : ` in ${folder}`}: ${counted(converted)} converted, ${counted(failures)} failed (${FORM_NAMES[pageState.form]})`;
+  const leftOut = pageState.leftOut;
+  const hidden = leftOut.filter((file) => file.hidden).length;
+  // With no file shown, the folder is the one whose files were all left out.
+  const folder = entries.length > 0 ? sharedFolderName() : (pageState.folder?.name ?? sharedFolder(leftOut.map((file) => file.path)));
+  document.getElementById("summary").hidden = entries.length === 0 && leftOut.length === 0;
+  document.getElementById("summary-text").textContent = summaryHeading({
+    files: entries.length,
+    converted,
+    failed: failures,
+    folder,
+    formName: FORM_NAMES[pageState.form],
+    syntax: pageState.form === "assembler" ? pageState.syntax : null,
+    leftOut: leftOut.length,
+    hiddenLeftOut: hidden,
+  });
   // Download all and Save into a folder wait for a file to write; Download
   // all says why only while it does, and is described by nothing else.
   const nothing = converted === 0;
@@ -364,7 +380,7 @@ export function drawSummary() {
     button.dataset.nothing = String(nothing);
     button.disabled = nothing || pageState.work !== null;
   }
-  const why = nothing && entries.length > 0;
+  const why = nothing;
   document.getElementById("download-all-why").hidden = !why;
   if (why) document.getElementById("download-all").setAttribute("aria-describedby", "download-all-why");
   else document.getElementById("download-all").removeAttribute("aria-describedby");
@@ -381,10 +397,7 @@ export function drawSummary() {
   document.getElementById("name-filter-choice").hidden = !longList && nameQuery === "";
   const lossNote = document.getElementById("losses");
   lossNote.hidden = losses === 0;
-  lossNote.textContent =
-    losses === 0
-      ? ""
-      : `${plural(losses, "file holds", "files hold")} what ${losses === 1 ? "its" : "their"} effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists ${losses === 1 ? "it" : "them"}.`;
+  lossNote.textContent = lossesNote(losses) ?? "";
   const renamed = renamedNames().size;
   const renamedNote = document.getElementById("renamed");
   renamedNote.hidden = renamed === 0;
@@ -397,12 +410,13 @@ export function drawSummary() {
   const note = document.getElementById("take-note");
   note.hidden = pageState.note === null;
   document.getElementById("take-note-text").textContent = pageState.note ?? "";
-  const leftOut = pageState.leftOut;
-  const hidden = leftOut.filter((file) => file.hidden).length;
   document.getElementById("left-out").hidden = leftOut.length === 0;
+  // With no file shown, the heading has said what was left out.
   document.getElementById("left-out-text").textContent =
-    `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
-    "from a folder, only the instruments (.ins) that are not hidden are converted.";
+    entries.length === 0
+      ? ""
+      : `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
+        "from a folder, only the instruments (.ins) that are not hidden are converted.";
 }
 
 /** Wires the summary's own controls: the failed files' links and converting what was left out. */

@@ -39,6 +39,8 @@ const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
 const native = required("KELPWYN_NATIVE");
 const screenshots = join(required("KELPWYN_SCREENSHOTS"), browserName);
 const EXTENSIONS = { assembler: "s", hexlist: "h", binary: "bin" };
+// The view's line on how steps and rows are counted.
+const COUNTING_LINE = "Steps count from 1; each is one row of the instrument's wave table, and rows are numbered in hex from $00, as the bytes are.";
 // The page must offer every name that the native command takes.
 const SYNTAXES = commandSyntaxes(native);
 let browser;
@@ -141,6 +143,36 @@ async function download(index, name, length) {
   return landed(name, length);
 }
 
+/**
+ * Screenshots of the page as it is, at 360 and 1280 px wide, light and dark
+ * (dark only in Chromium, whose driver alone switches an open page's
+ * scheme): NAME-WIDTH-SCHEME.png. show brings what is shot into view after
+ * each change of width. The page is left at 1000 px, light.
+ */
+async function screenshotsOf(name, show) {
+  mkdirSync(screenshots, { recursive: true });
+  for (const width of [360, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    for (const scheme of browserName === "chromium" ? ["light", "dark"] : ["light"]) {
+      if (browserName === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      await show();
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await page.screenshot({ path: join(screenshots, `${name}-${width}-${scheme}.png`) });
+    }
+  }
+  if (browserName === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  await page.setViewport({ width: 1000, height: 900 });
+}
+
+/** Scrolls the opened result of that name to the top of the view, its body from the given selector. */
+const showResult = (name, selector) => () =>
+  page.$$eval(
+    "details.result",
+    (views, wanted, part) => views.find((view) => view.querySelector(".name").textContent === wanted).querySelector(part).scrollIntoView({ block: "start" }),
+    name,
+    selector,
+  );
+
 test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
   const choices = [{ form: "hexlist" }, { form: "binary" }, ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax }))];
   for (const { form, syntax } of choices) {
@@ -178,7 +210,11 @@ test("the summary says how many converted and failed, in the chosen form, and li
   const failed = files.filter(([, bytes]) => nativeConversion(native, bytes, "binary").status !== 0).map(([name]) => name);
   const summary = () => page.$eval("#summary-text", (h) => h.textContent);
   const total = `${files.length} files: ${files.length - failed.length} converted, ${failed.length} failed`;
-  assert.equal(await summary(), `${total} (assembler source)`);
+  assert.equal(await summary(), `${total} (assembler source for dasm)`);
+  // The assembler chosen is named.
+  await chooseSyntax("acme");
+  await page.waitForFunction((text) => document.getElementById("summary-text").textContent === text, {}, `${total} (assembler source for acme)`);
+  await chooseSyntax("dasm");
   await chooseForm("hexlist");
   assert.equal(await summary(), `${total} (hex list)`);
   // The failed files' links are drawn once their list is opened.
@@ -234,12 +270,18 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
       header: view.querySelector(".header-bytes")?.textContent ?? null,
       heads: Array.from(view.querySelectorAll("thead th"), (th) => th.textContent),
       rows: Array.from(view.querySelectorAll("tbody tr"), (tr) => Array.from(tr.cells, (c) => c.textContent)),
-      stop: view.querySelector("p.stop")?.textContent ?? null,
+      message: view.querySelector("p.message")?.textContent ?? null,
+      limit: view.querySelector("p.limit")?.textContent ?? null,
       plot: view.querySelector("figure.plot figcaption")?.textContent ?? null,
       labels: Array.from(view.querySelectorAll("figure.plot .label"), (t) => t.textContent),
       held: view.querySelector("figure.plot polyline")?.getAttribute("points") ?? null,
       places: view.querySelector("figure.plot svg")?.getAttribute("viewBox").split(" ")[2] ?? null,
       stopMark: view.querySelector("figure.plot line.stop")?.getAttribute("x1") ?? null,
+      limitMark: view.querySelector("figure.plot line.limit")?.getAttribute("x1") ?? null,
+      marked: Array.from(view.querySelectorAll("tbody tr.refused, tbody tr.limit"), (tr) => tr.className),
+      bad: Array.from(view.querySelectorAll("tbody td.bad"), (td) => td.textContent),
+      // The words that the view says about the effect, outside its table.
+      said: Array.from(view.querySelectorAll(".body > p, .effect > p, figcaption"), (p) => p.textContent).join(" "),
     })),
   );
   const byName = Object.fromEntries(views.map((v) => [v.name, v]));
@@ -255,26 +297,44 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   assert.deepEqual(lead.labels, ["G#2", "B-7", "1", "3"]);
   // Each note holds its step's place, from its own number to the next.
   assert.deepEqual(lead.held.split(" ").map((point) => Number(point.split(",")[0])), [0, 1, 1, 2, 2, 3]);
-  assert.equal(lead.stop, null);
-  // A refused row is named alike in the outcome line, the view and the table.
+  assert.deepEqual([lead.limit, lead.marked, lead.limitMark], [null, [], null]);
+  // A refused row is named alike in the outcome line, the plot and the table.
   const bad = byName["bad_waveform.ins"];
   assert.equal(bad.outcome, "failed at step 2 (row $01): waveform $90 is above $81");
-  // The reason is the message's, said once above the view.
-  assert.equal(bad.stop, "Stopped at step 2 (row $01).");
-  assert.deepEqual(bad.rows, [["1", "$00", "G#2", "$A0", "$41"]]);
+  // The reason is said once, in the command's own words, above the view;
+  // the refused row itself closes the table, marked, its refused byte too.
+  assert.equal(bad.message, "ERROR: Waveform greater than $81 found");
+  assert.equal(bad.said, "ERROR: Waveform greater than $81 found Notes over 1 step, all G#2. " + COUNTING_LINE);
+  assert.deepEqual(bad.rows, [
+    ["1", "$00", "G#2", "$A0", "$41"],
+    ["2 refused", "$01", "G#2", "$A0", "$90"],
+  ]);
+  assert.deepEqual([bad.marked, bad.bad], [["refused"], ["$90"]]);
   // The stop mark, labelled, stands in the place after the step written.
   assert.deepEqual([bad.places, bad.stopMark], ["2", "1.5"]);
   assert.deepEqual(bad.labels, ["G#2", "1", "step 2 refused"]);
-  assert.match(bad.plot, /The dashed line marks step 2, which was refused\.$/);
+  const harsh = byName["harsh_noise.ins"];
+  assert.deepEqual([harsh.rows.at(-1), harsh.bad], [["3 refused", "$02", "E-5", "$C0", "$82"], ["$82"]]);
+  // A note too low has no name: its byte is what is marked.
+  const low = byName["bad_note.ins"];
+  assert.deepEqual([low.rows.at(-1), low.bad], [["2 refused", "$01", "", "$20", "$41"], ["$20"]]);
   // One note held: drawn at its height, with its name.
   assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
-  assert.equal(byName["too_long.ins"].rows.length, 251);
-  assert.deepEqual(byName["too_long.ins"].rows[250], ["251", "$FA", "E-1", "$90", ""]);
-  assert.equal(byName["too_long.ins"].stop, "All 256 bytes were written, then refused.");
-  assert.equal(byName["too_long.ins"].stopMark, null, "a stream refused for its length has no refused step");
+  // A stream too long: where it passes the limit, as the converter says,
+  // in words, on the plot (before that step's place) and in the table.
+  const long = byName["too_long.ins"];
+  assert.equal(long.rows.length, 251);
+  assert.deepEqual(long.rows[250], ["251 limit", "$FA", "E-1", "$90", ""]);
+  assert.deepEqual(long.marked, ["limit"]);
+  assert.equal(long.limit, "It fits in 255 bytes only if it ends before step 251 (row $FA).");
+  assert.deepEqual([long.limitMark, long.stopMark], ["250", null], "the limit marked; no refused step");
+  assert.ok(long.labels.includes("limit: ends before step 251"), long.labels.join());
+  assert.equal(long.said, `ERROR: Sound effect exceeds 255 bytes Notes over 251 steps, all E-1. ${long.limit} ${COUNTING_LINE}`);
+  await screenshotsOf("too-long", showResult("too_long.ins", ".message"));
+  await screenshotsOf("failure", showResult("harsh_noise.ins", "summary"));
 });
 
-test("a file that holds what its effect cannot carry says so in its view; the summary counts them, and Losses only lists them", async () => {
+test("what a file loses is said in one term: in its row, its view, the summary's count and Losses only", async () => {
   await openWithFiles();
   const { convert } = await packageApi();
   const losing = files.filter(([, bytes]) => {
@@ -282,10 +342,24 @@ test("a file that holds what its effect cannot carry says so in its view; the su
     return lost !== null && (lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
   });
   assert.ok(losing.length >= 2 && losing.length < files.length, "a few of the files lose something");
-  assert.equal(
-    await page.$eval("#losses", (p) => (p.hidden ? null : p.textContent)),
-    `${losing.length} files hold what their effect cannot carry (pulse modulation, filter, loops or parameters): Losses only lists them.`,
-  );
+  const lossNote = () => page.$eval("#losses", (p) => (p.hidden ? null : p.textContent));
+  const KINDS = "pulse, filter, loop, rows after the end row or parameters";
+  assert.equal(await lossNote(), `${losing.length} files lose something in conversion (${KINDS}): Losses only lists them.`);
+  // Each row says what its file loses while it is closed.
+  const rows = () =>
+    page.$$eval("details.result", (views) =>
+      Object.fromEntries(
+        views.map((view) => [
+          view.querySelector("summary .name").textContent,
+          `${view.querySelector(".mark").textContent} ${view.querySelector(".outcome").textContent}${view.querySelector(".losses").textContent}`,
+        ]),
+      ),
+    );
+  const closed = await rows();
+  assert.equal(closed["long_arpeggio.ins"], "✓ 254 of 255 bytes · loses pulse, filter, parameters");
+  assert.equal(closed["loses_all.ins"], "✓ 7 of 255 bytes · loses pulse, filter, loop, rows after the end row, parameters");
+  assert.equal(closed["full_tables.ins"], "✓ 7 of 255 bytes · loses pulse, rows after the end row");
+  assert.equal(closed["lead.ins"], "✓ 9 of 255 bytes");
   await openAll();
   const losses = Object.fromEntries(
     await page.$$eval("details.result", (views) =>
@@ -294,17 +368,26 @@ test("a file that holds what its effect cannot carry says so in its view; the su
   );
   assert.equal(
     losses["loses_all.ins"],
-    "Not carried over: pulse modulation (2 rows), filter (2 rows), the loop at the end row ($02 → $01), 2 wave rows after the end row, parameter 5",
+    "Loses pulse (2 rows after the first), filter (2 rows), loop (end row $02 → $01), 2 rows after the end row, parameters (5)",
   );
-  assert.equal(losses["long_arpeggio.ins"], "Not carried over: pulse modulation (2 rows), filter (2 rows), parameter 3");
+  assert.equal(losses["long_arpeggio.ins"], "Loses pulse (2 rows after the first), filter (2 rows), parameters (3)");
   for (const [name] of files) {
     if (!losing.some(([lost]) => lost === name)) assert.equal(losses[name], null, `${name} loses nothing and says nothing`);
   }
+  // The README quotes the view's line as the page writes it.
+  const readme = readFileSync(sourcePath("README.md"), "utf8").replace(/\s+/g, " ");
+  assert.ok(readme.includes(`"${losses["long_arpeggio.ins"]}"`), "the README shows a view's line on losses as the page writes it");
   await page.click("#losses-only");
   await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, losing.length);
   assert.deepEqual((await shown()).map((r) => r.name).sort(), losing.map(([name]) => name).sort());
   await page.click("#losses-only");
   await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, files.length);
+  // Files that lose something and none that fails: the summary still counts them.
+  const converting = losing.filter(([name]) => closed[name].startsWith("✓")).map(([name]) => paths[files.findIndex(([other]) => other === name)]);
+  await pick(converting, converting.length);
+  assert.equal(await page.$eval("#failed-list", (list) => list.hidden), true, "nothing failed");
+  assert.equal(await lossNote(), `${converting.length} files lose something in conversion (${KINDS}): Losses only lists them.`);
+  await screenshotsOf("losses", () => page.$eval("#summary", (summary) => summary.scrollIntoView({ block: "start" })));
 });
 
 test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
@@ -507,7 +590,7 @@ test("a thousand files: every one shown and summed up, the form switched, few ta
   assert.ok(progressShown.some((text) => /^Reading [\d,]+ of 1,000 files$/.test(text)), progressShown.join(" | "));
   const failed = chosen.filter((_, i) => nativeConversion(native, files[i % files.length][1], "binary").status !== 0).length;
   const summary = () => page.$eval("#summary-text", (h) => h.textContent);
-  assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (assembler source)`);
+  assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (assembler source for dasm)`);
   await chooseForm("binary");
   await page.waitForFunction(() => document.querySelector("#summary-text").textContent.endsWith("(binary)"));
   assert.equal(await summary(), `1,000 files: ${1000 - failed} converted, ${failed} failed (binary)`);
@@ -790,15 +873,30 @@ test("the page makes no request but for itself, and logs nothing, from disk and 
   }
 });
 
-test("a pick is announced once: a form change announces nothing", async () => {
+test("a pick is announced once, and the status line follows a change of form and assembler", async () => {
   await openWithFiles();
   const status = () => page.$eval("#status", (s) => s.textContent);
   const announced = await status();
-  assert.match(announced, /^\d+ files: \d+ converted, \d+ failed \(assembler source\)$/);
-  await chooseForm("binary");
-  assert.equal(await status(), announced);
+  assert.match(announced, /^\d+ files: \d+ converted, \d+ failed \(assembler source for dasm\)$/);
+  assert.equal(announced, await page.$eval("#summary-text", (h) => h.textContent));
   assert.equal(await page.$eval("#status", (s) => s.getAttribute("aria-live")), "polite");
+  // Each change's summary, once the files are in the new form, for the ear as for the eye.
+  const follows = (ending) =>
+    page.waitForFunction(
+      (end) => {
+        const heading = document.getElementById("summary-text").textContent;
+        return heading.endsWith(end) && document.getElementById("status").textContent === heading;
+      },
+      {},
+      ending,
+    );
+  await chooseForm("binary");
+  await follows("(binary)");
   await chooseForm("assembler");
+  await chooseSyntax("ca65");
+  await follows("(assembler source for ca65)");
+  await chooseSyntax("dasm");
+  await follows("(assembler source for dasm)");
 });
 
 test("the keyboard alone switches forms, and every control names its file", async () => {
@@ -990,7 +1088,7 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   assert.deepEqual((await shown()).map((r) => r.name), folderPaths);
   assert.equal(
     await page.$eval("#summary-text", (h) => h.textContent),
-    `${folderPaths.length} files in instruments: ${folderPaths.length - 1} converted, 1 failed (assembler source)`,
+    `${folderPaths.length} files in instruments: ${folderPaths.length - 1} converted, 1 failed (assembler source for dasm)`,
   );
   assert.equal(
     await page.$eval("#left-out-text", (p) => p.textContent),
@@ -1035,6 +1133,45 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   assert.match(said, new RegExp(`^${folderPaths.length + 3} files in instruments: `));
   await page.waitForFunction((text) => document.getElementById("status").textContent === text, {}, said);
   assert.deepEqual((await shown()).map((r) => r.name).filter((name) => !folderPaths.includes(name)).sort(), Object.keys(FOLDER_OTHERS).sort());
+
+  // A folder of notes only: said once, what was left out with it, and why
+  // Download all cannot act.
+  const notes = join(root, "..", "only-notes");
+  mkdirSync(notes);
+  writeFileSync(join(notes, "notes.txt"), "the boss fight's sounds\n");
+  writeFileSync(join(notes, "sfx list.txt"), "lead, bass\n");
+  await (await page.$("#folder")).uploadFile(notes);
+  const heading = "No instruments (.ins) in only-notes; 2 other files were left out.";
+  await page.waitForFunction((text) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent === text, {}, heading);
+  const seen = await page.evaluate(() => ({
+    status: document.getElementById("status").textContent,
+    statusShown: !document.getElementById("status").classList.contains("visually-hidden"),
+    leftOutText: document.getElementById("left-out-text").textContent,
+    convertThemToo: !document.getElementById("take-left-out").closest("[hidden]"),
+    // How often the page shows it: the status line is for the ear alone.
+    times: (() => {
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      let text = "";
+      while (walker.nextNode()) {
+        if (walker.currentNode.parentElement.closest(".visually-hidden, [hidden], script, style") === null) text += ` ${walker.currentNode.textContent}`;
+      }
+      return text.split("left out").length - 1;
+    })(),
+    disabled: document.getElementById("download-all").disabled,
+    why: document.getElementById("download-all-why").hidden ? null : document.getElementById("download-all-why").textContent,
+    describedBy: document.getElementById("download-all").getAttribute("aria-describedby"),
+  }));
+  assert.deepEqual(seen, {
+    status: heading,
+    statusShown: false,
+    leftOutText: "",
+    convertThemToo: true,
+    times: 1,
+    disabled: true,
+    why: "No file converted",
+    describedBy: "download-all-why",
+  });
+  await screenshotsOf("only-notes", () => page.$eval("#summary", (summary) => summary.scrollIntoView({ block: "center" })));
 });
 
 test("a large file in a folder dropped from disk is read only as far as it can matter", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {

@@ -291,7 +291,7 @@ test("Chromium's accessibility tree names every file input, every file by a head
   // Landmarks: the page's own, none per file.
   assert.deepEqual(
     nodes.filter((n) => ["banner", "main", "contentinfo", "region"].includes(n.role)).map((n) => `${n.role} ${n.name}`),
-    ["banner ", "main ", "region Instruments", `region ${counted(30)} files: ${30 - thirty[1]} converted, ${thirty[1]} failed (assembler source)`, "region Files", "contentinfo "],
+    ["banner ", "main ", "region Instruments", `region ${counted(30)} files: ${30 - thirty[1]} converted, ${thirty[1]} failed (assembler source for dasm)`, "region Files", "contentinfo "],
   );
 });
 
@@ -546,7 +546,7 @@ test("Stop while the form changes keeps every file, and the choice, in the form 
   await page.waitForFunction(() => document.getElementById("work").hidden && document.getElementById("status").textContent.startsWith("Stopped"));
   assert.deepEqual(await statusText(), { text: "Stopped: every file stays in the form it was in.", shown: true });
   assert.equal(await page.$eval('input[name="form"]:checked', (r) => r.value), "assembler");
-  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(assembler source\)$/);
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(assembler source for dasm\)$/);
   assert.equal(await firstRow(), before);
   assert.equal(await page.evaluate(() => window.localStorage.getItem("kelpwyn.form")), "assembler");
   // The zip is begun and stopped at once: no download, and the line says so.
