@@ -50,13 +50,40 @@ const STOPPING = new Set(FACTS.stoppingOutcomes);
 // The fields of the module's options record, in their order.
 const OPTION_FIELDS = FACTS.optionFields;
 
-/** "a", "b" or "c" from ["a", "b", "c"], each name quoted. */
+/** "a", "b" or "c" from ["a", "b", "c"] ("a" from ["a"]), each name quoted. */
 function alternatives(names) {
   const quoted = names.map((name) => `"${name}"`);
-  return `${quoted.slice(0, -1).join(", ")} or ${quoted[quoted.length - 1]}`;
+  const last = quoted[quoted.length - 1];
+  return quoted.length === 1 ? last : `${quoted.slice(0, -1).join(", ")} or ${last}`;
 }
 const FORM_ERROR = `form must be ${alternatives(forms)}`;
 const SYNTAX_ERROR = `options.syntax must be ${alternatives(syntaxes)}`;
+
+// The keys that options may have. Any other is refused, so that a misspelt
+// one is not a default taken in silence.
+const OPTION_NAMES = Object.freeze(["syntax"]);
+const OPTIONS_ERROR = 'options must be an object, such as { syntax: "acme" }';
+const ownKeys = Object.keys;
+const quote = JSON.stringify;
+
+/**
+ * The options that the call gives, as { syntax }: only the object's own
+ * keys, each value read once (a getter runs once, and its one answer is the
+ * one used; nothing comes from a prototype).
+ */
+function givenOptions(options) {
+  if (typeof options !== "object" || options === null) throw new TypeError(OPTIONS_ERROR);
+  const keys = ownKeys(options);
+  let syntax;
+  for (let i = 0; i < keys.length; i++) {
+    const key = keys[i];
+    if (key !== "syntax") {
+      throw new TypeError(`options has an unknown key ${quote(key)}: the keys it takes are ${alternatives(OPTION_NAMES)}`);
+    }
+    syntax = options[key];
+  }
+  return { syntax };
+}
 
 // The source is read only through these, the built-in getters and methods
 // as they were when the module loaded, which work on the view's internal
@@ -70,6 +97,7 @@ const getLength = getter("length");
 const getByteOffset = getter("byteOffset");
 const getBuffer = getter("buffer");
 const setBytes = TypedArrayPrototype.set;
+const sliceBytes = TypedArrayPrototype.slice;
 const Bytes = Uint8Array;
 const call = Function.prototype.call.bind(Function.prototype.call);
 const isUint8Array = (value) => call(getTag, value) === "Uint8Array";
@@ -111,6 +139,9 @@ function useInstance(instance) {
   wasm = instance.exports;
   wasm._initialize();
   memoryBytes = new Bytes(wasm.memory.buffer);
+  // slice's copy then takes the built-in Uint8Array, whatever the caller has
+  // done to its constructor or species (copyOut).
+  Object.defineProperty(memoryBytes, "constructor", { value: undefined });
   memoryWords = new Int32Array(wasm.memory.buffer);
   optionFields = new Int32Array(wasm.memory.buffer, wasm.kelpwyn_options(), OPTION_FIELDS.length);
   sourceAddress = wasm.kelpwyn_source_buffer();
@@ -199,7 +230,10 @@ function replaceInstance() {
 /** A copy of its own of size bytes at address, or null for a null address. */
 function copyOut(address, size) {
   // slice, one copy: a fresh array and a set cost Firefox's page a frame.
-  return address === 0 ? null : memoryBytes.slice(address, address + size);
+  // The built-in one, on a view whose own constructor is undefined, so that
+  // neither a patched slice nor a patched constructor or species of the
+  // caller's makes the copy.
+  return address === 0 ? null : call(sliceBytes, memoryBytes, address, address + size);
 }
 
 /**
@@ -235,6 +269,15 @@ export function convert(source, form = "assembler", options = {}) {
   if (wasm === null) {
     throw new Error("kelpwyn's module is still loading: await ready before calling convert");
   }
+  const formIndex = typeof form === "string" ? forms.indexOf(form) : -1;
+  if (formIndex < 0) throw new TypeError(FORM_ERROR);
+  const given = givenOptions(options);
+  // Checked whatever the form, as the command checks --syntax; only the
+  // assembler form uses it.
+  const syntaxIndex = given.syntax === undefined ? 0 : syntaxes.indexOf(given.syntax);
+  if (syntaxIndex < 0) throw new TypeError(SYNTAX_ERROR);
+  // The source is checked only now: reading an option may run the caller's
+  // code (a getter), which may detach the source's buffer.
   if (!isUint8Array(source)) {
     throw new TypeError("source must be a Uint8Array holding the instrument file's bytes");
   }
@@ -243,16 +286,6 @@ export function convert(source, form = "assembler", options = {}) {
       "source is a Uint8Array whose buffer is detached, or has shrunk past the view: it holds no bytes to read",
     );
   }
-  const formIndex = typeof form === "string" ? forms.indexOf(form) : -1;
-  if (formIndex < 0) throw new TypeError(FORM_ERROR);
-  if (typeof options !== "object" || options === null) {
-    throw new TypeError('options must be an object, such as { syntax: "acme" }');
-  }
-  // Checked whatever the form, as the command checks --syntax; only the
-  // assembler form uses it.
-  const syntax = options.syntax === undefined ? syntaxes[0] : options.syntax;
-  const syntaxIndex = syntaxes.indexOf(syntax);
-  if (syntaxIndex < 0) throw new TypeError(SYNTAX_ERROR);
 
   try {
     return convertBytes(source, { form: formIndex, syntax: syntaxIndex });
@@ -270,7 +303,7 @@ function convertBytes(source, record) {
   // The reader never reads more than the capacity: the rest of a longer
   // file cannot change the result.
   const length = call(getLength, source);
-  const size = Math.min(length, sourceCapacity);
+  const size = length < sourceCapacity ? length : sourceCapacity;
   // A view of the first bytes only where there are more: most sources fit,
   // and are copied as they are, with nothing allocated for them.
   const bytes = length === size ? source : new Bytes(call(getBuffer, source), call(getByteOffset, source), size);

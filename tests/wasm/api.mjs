@@ -374,6 +374,112 @@ check("a wrong source, form, options or syntax is the API's own TypeError", () =
   }
 });
 
+check("options: each own key read once, nothing from a prototype, an unknown key refused by name", () => {
+  const lead = files["lead.ins"];
+  const acme = convert(lead, "assembler", { syntax: "acme" });
+  const dasm = convert(lead, "assembler");
+  // A getter whose second answer differs from its first: the first is used, and read once.
+  let reads = 0;
+  const changing = {
+    get syntax() {
+      return reads++ === 0 ? "acme" : "no such syntax";
+    },
+  };
+  assert.deepEqual(convert(lead, "assembler", changing), acme);
+  assert.equal(reads, 1, "syntax read once");
+  // Through a proxy every read shows, however it is made.
+  const seen = [];
+  const watched = new Proxy({ syntax: "acme" }, {
+    get(target, key, receiver) {
+      seen.push(key);
+      return Reflect.get(target, key, receiver);
+    },
+  });
+  assert.deepEqual(convert(lead, "assembler", watched), acme);
+  assert.deepEqual(seen, ["syntax"], "one read of one key");
+  // Nothing comes from a prototype: the default holds, and a bad name there breaks nothing.
+  assert.deepEqual(convert(lead, "assembler", Object.create({ syntax: "acme" })), dasm, "an inherited syntax");
+  for (const name of ["acme", "no such syntax"]) {
+    Object.prototype.syntax = name;
+    try {
+      assert.deepEqual(convert(lead), dasm, `Object.prototype.syntax = "${name}", the defaults`);
+      assert.deepEqual(convert(lead, "assembler", {}), dasm, `Object.prototype.syntax = "${name}", {}`);
+    } finally {
+      delete Object.prototype.syntax;
+    }
+  }
+  for (const [options, key] of [
+    [{ sintax: "acme" }, "sintax"],
+    [{ syntax: "acme", form: "binary" }, "form"],
+    [{ Syntax: "acme" }, "Syntax"],
+    [["acme"], "0"],
+  ]) {
+    for (const form of FORMS) {
+      assert.throws(() => convert(lead, form, options), {
+        name: "TypeError",
+        message: `options has an unknown key "${key}": the keys it takes are "syntax"`,
+      });
+    }
+  }
+});
+
+check("a source detached while the options are read is the API's TypeError", () => {
+  const lead = files["lead.ins"];
+  const detachers = {
+    "transferred by structuredClone": (view) => structuredClone(view.buffer, { transfer: [view.buffer] }),
+    "resized to nothing": (view) => view.buffer.resize(0),
+  };
+  if (typeof ArrayBuffer.prototype.transfer === "function") detachers["transferred by transfer()"] = (view) => view.buffer.transfer();
+  for (const [label, detach] of Object.entries(detachers)) {
+    const buffer = new ArrayBuffer(lead.length, { maxByteLength: 4096 });
+    // Of a fixed length: a view that follows its buffer's length is merely empty once shrunk.
+    const source = new Uint8Array(buffer, 0, lead.length);
+    source.set(lead);
+    const options = {
+      get syntax() {
+        detach(source);
+        return "acme";
+      },
+    };
+    assert.throws(() => convert(source, "assembler", options), {
+      name: "TypeError",
+      message: /^source is a Uint8Array whose buffer is detached, or has shrunk past the view/,
+    }, label);
+  }
+});
+
+check("output and effect are copied by the built-in slice, whatever the caller patched", () => {
+  const lead = files["lead.ins"];
+  const expected = convert(lead, "hexlist");
+  const TypedArray = Object.getPrototypeOf(Uint8Array);
+  // Each place patched, and its own descriptor before (undefined: none).
+  const places = [
+    [TypedArray.prototype, "slice"],
+    [Uint8Array.prototype, "slice"],
+    [Uint8Array.prototype, "constructor"],
+    [TypedArray, Symbol.species],
+    [Uint8Array, Symbol.species],
+  ].map(([target, key]) => [target, key, Object.getOwnPropertyDescriptor(target, key)]);
+  const patched = () => {
+    throw new Error("the caller's code made the copy");
+  };
+  try {
+    for (const [target, key] of places) Object.defineProperty(target, key, { get: patched, configurable: true });
+    const got = convert(lead, "hexlist");
+    for (const part of ["output", "effect"]) {
+      assert.equal(Object.getPrototypeOf(got[part]), Uint8Array.prototype, part);
+      assert.equal(Object.prototype.toString.call(got[part]), "[object Uint8Array]", part);
+      assert.deepEqual(Array.from(got[part]), Array.from(expected[part]), part);
+    }
+  } finally {
+    for (const [target, key, before] of places) {
+      if (before === undefined) delete target[key];
+      else Object.defineProperty(target, key, before);
+    }
+  }
+  assert.deepEqual(convert(lead, "hexlist"), expected, "restored");
+});
+
 check("a detached buffer, or a resizable one shrunk past the view, is a TypeError that names source", () => {
   const source = new Uint8Array(files["lead.ins"]);
   structuredClone(source.buffer, { transfer: [source.buffer] });

@@ -8,6 +8,10 @@ export type OutputForm = "assembler" | "hexlist" | "binary";
  */
 export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
 
+/**
+ * The options of a call. Only the object's own keys are read, each once, before the source is
+ * looked at; a key that is not declared here is a TypeError that names it.
+ */
 export interface ConvertOptions {
   /** The assembler form's directive; the other forms do not change. Default (or undefined): "dasm". */
   syntax?: AssemblerSyntax | undefined;
@@ -137,9 +141,10 @@ export const ready: Promise<void>;
 
 /**
  * Converts one instrument file's bytes into sound-effect data.
- * @throws TypeError when source is not a Uint8Array (of any realm), or its buffer is detached
- *   or has shrunk past it, form is not an OutputForm, options is not an object, or
- *   options.syntax is not an AssemblerSyntax.
+ * @throws TypeError when form is not an OutputForm, options is not an object, has an own key
+ *   other than syntax, or options.syntax is not an AssemblerSyntax; or, after the options are
+ *   read, when source is not a Uint8Array (of any realm), or its buffer is detached or has
+ *   shrunk past it (however that came about, a getter of options included).
  * @throws Error when called before ready has settled, on an engine that compiles asynchronously;
  *   after that load failed, its error.
  */
