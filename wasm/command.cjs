@@ -10,6 +10,18 @@
 const fs = require("node:fs");
 const path = require("node:path");
 
+// node starts its debugger on SIGUSR1, listening on 127.0.0.1:9229, and its
+// handler interrupts a read under way. A listener taken off again leaves
+// the signal's default action: it ends the run, as it ends the native
+// program. Deno and Bun have no such debugger.
+if (process.versions.deno === undefined && process.versions.bun === undefined) {
+  const none = () => {};
+  process.on("SIGUSR1", none);
+  process.off("SIGUSR1", none);
+}
+
+const modulePath = path.join(__dirname, "kelpwyn.wasm");
+
 const encoder = new TextEncoder();
 // ignoreBOM: a name that starts with U+FEFF keeps it.
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
@@ -61,13 +73,40 @@ function cBytes(address) {
   return all.subarray(address, all.indexOf(0, address));
 }
 
-/** Runs the host's call; -1 for any error it throws. */
-function attempt(call) {
-  try {
-    return call();
-  } catch {
-    return -1;
+/**
+ * Runs the host's call; -1 for any error it throws. A call that a signal
+ * interrupted (EINTR) is made again, as the C library's own calls are
+ * restarted, but for a close, which has closed the file whatever it says.
+ */
+function attempt(call, again = true) {
+  for (;;) {
+    try {
+      return call();
+    } catch (error) {
+      if (!again || error?.code !== "EINTR") return -1;
+    }
   }
+}
+
+/** The device and file number of a path's file (through links), or null where there is none. */
+function identity(name) {
+  try {
+    const { dev, ino } = fs.statSync(name);
+    return `${dev}:${ino}`;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Whether a path names one of the command's own files, under any name (a
+ * link, a relative path): writing the module, or this script, would break
+ * the install, where the native program's system refuses a write to a
+ * running executable.
+ */
+function isOwnFile(name) {
+  const file = identity(name);
+  return file !== null && [modulePath, __filename].some((own) => identity(own) === file);
 }
 
 /**
@@ -85,6 +124,7 @@ function openPath(address, writing) {
     return -1;
   }
   if (!exactNames && name.includes("\uFFFD")) return -1;
+  if (writing && isOwnFile(name)) return -1;
   return attempt(() => fs.openSync(name, writing ? "w" : "r"));
 }
 
@@ -93,7 +133,7 @@ const imports = {
     open: openPath,
     read: (descriptor, address, size) => attempt(() => fs.readSync(descriptor, bytes(), address, size, null)),
     write: (descriptor, address, size) => attempt(() => fs.writeSync(descriptor, bytes(), address, size)),
-    close: (descriptor) => attempt(() => (fs.closeSync(descriptor), 0)),
+    close: (descriptor) => attempt(() => (fs.closeSync(descriptor), 0), false),
   },
   wasi_snapshot_preview1: {
     args_sizes_get(countAddress, sizeAddress) {
@@ -139,23 +179,47 @@ function failRun(text) {
   process.exit(1);
 }
 
-if (typeof WebAssembly === "undefined") {
-  failRun("kelpwyn needs WebAssembly, which this JavaScript engine does not provide (node --jitless turns it off)");
+/** An error's own words, whatever was thrown. */
+const reason = (error) => (error instanceof Error ? error.message : String(error));
+
+const UNLOADABLE = `kelpwyn cannot load its WebAssembly module ${modulePath} (installing the package again mends it)`;
+
+function run() {
+  if (typeof WebAssembly === "undefined") {
+    failRun("kelpwyn needs WebAssembly, which this JavaScript engine does not provide (node --jitless turns it off)");
+  }
+  let compiled;
+  try {
+    compiled = new WebAssembly.Module(fs.readFileSync(modulePath));
+  } catch (error) {
+    // Missing, unreadable or not a module: a broken install.
+    failRun(`${UNLOADABLE}: ${reason(error)}`);
+  }
+  let instance;
+  try {
+    instance = new WebAssembly.Instance(compiled, imports);
+  } catch (error) {
+    // The engine could not reserve the module's memory (a limit on address space, say).
+    if (error instanceof RangeError) failRun(`kelpwyn could not get WebAssembly memory: ${error.message}`);
+    // Another module in its place, whose imports are not these.
+    failRun(`${UNLOADABLE}: ${reason(error)}`);
+  }
+  memory = instance.exports.memory;
+  if (typeof instance.exports._start !== "function" || !(memory instanceof WebAssembly.Memory)) {
+    failRun(`${UNLOADABLE}: it is not the command's module`);
+  }
+  try {
+    instance.exports._start();
+  } catch (error) {
+    // A trap: the stack overflowed, or the heap could not grow.
+    if (error instanceof WebAssembly.RuntimeError) failRun(`kelpwyn stopped on a fault of its WebAssembly module: ${error.message}`);
+    failRun(`kelpwyn stopped on a failure of its host: ${reason(error)}`);
+  }
 }
-const compiled = new WebAssembly.Module(fs.readFileSync(path.join(__dirname, "kelpwyn.wasm")));
-let instance;
+
 try {
-  instance = new WebAssembly.Instance(compiled, imports);
+  run();
 } catch (error) {
-  // The engine could not reserve the module's memory (a limit on address space, say).
-  if (error instanceof RangeError) failRun(`kelpwyn could not get WebAssembly memory: ${error.message}`);
-  throw error;
-}
-memory = instance.exports.memory;
-try {
-  instance.exports._start();
-} catch (error) {
-  // A trap: the stack overflowed, or the heap could not grow.
-  if (error instanceof WebAssembly.RuntimeError) failRun(`kelpwyn stopped on a fault of its WebAssembly module: ${error.message}`);
-  throw error;
+  // Whatever else the host throws is one line too, never a stack trace.
+  failRun(`kelpwyn stopped on a failure of its host: ${reason(error)}`);
 }

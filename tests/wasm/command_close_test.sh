@@ -38,4 +38,11 @@ usage=$here/../e2e/expected/usage.txt
 check "standard output failing part way: no byte written twice" eval \
   '[ "$(stat -c %s "$work/usage.txt")" -le "$(stat -c %s "$usage")" ] &&
    head -c "$(stat -c %s "$work/usage.txt")" "$usage" | cmp -s - "$work/usage.txt"'
+# Each vector of a write to standard output taken in part: the count handed
+# back is what went out, and the C library writes the rest.
+(cd "$work" && KELPWYN_FAILING_WRITES=short-to-stdout "$node" --require "$here/failing_writes.cjs" \
+  "$command" >"$work/short.txt" 2>"$work/short.err")
+status=$?
+check "standard output taking a few bytes a write: the whole usage text, once, status 1" \
+  eval 'test "$status" -eq 1 -a ! -s "$work/short.err" && cmp -s "$usage" "$work/short.txt"'
 report_summary "command close"

@@ -6,8 +6,22 @@
 // usage: KELPWYN_PACKAGE=DIR KELPWYN_NATIVE=EXE node tests/wasm/edges.mjs
 // Closes with "edges: N passed, N failed" and exits 1 on any failure.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { once } from "node:events";
+import {
+  closeSync,
+  constants,
+  cpSync,
+  linkSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+  writeSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -165,6 +179,168 @@ check("short of address space, or with no WebAssembly, ready rejects and convert
       assert.equal(new Set(lines).size, 1, `${label}: the same error`);
     }
   }
+});
+
+/** A copy of the package's command in a folder of its own, whose module may be broken: { work, copy }. */
+function packageCopy() {
+  const work = mkdtempSync(join(tmpdir(), "kelpwyn-edges-"));
+  cpSync(join(packageDir, "bin"), join(work, "bin"), { recursive: true });
+  return { work, copy: join(work, "bin", "kelpwyn.cjs"), module: join(work, "bin", "kelpwyn.wasm") };
+}
+
+check("a missing, empty, cut short or foreign module is one line and status 1, the destination as it was", () => {
+  const whole = readFileSync(join(packageDir, "bin", "kelpwyn.wasm"));
+  const api = readFileSync(join(packageDir, "index.js"), "utf8").match(/"(AGFzbQ[A-Za-z0-9+/]+=*)"/)[1];
+  const modules = {
+    missing: null,
+    empty: Buffer.alloc(0),
+    "cut short": whole.subarray(0, whole.length >> 1),
+    "not a module": Buffer.from("not a module\n"),
+    "another module (the API's)": Buffer.from(api, "base64"),
+  };
+  const { work, copy, module } = packageCopy();
+  try {
+    for (const [label, bytes] of Object.entries(modules)) {
+      rmSync(module, { force: true });
+      if (bytes !== null) writeFileSync(module, bytes);
+      const files = { "lead.ins": lead, out: Buffer.from("an existing destination") };
+      const run = runIn(files, node, [copy, "lead.ins", "out", "-b"]);
+      assertOneLineFailure(run, /^ERROR: kelpwyn cannot load its WebAssembly module .*kelpwyn\.wasm \(installing the package again mends it\): \S/, label);
+      assert.deepEqual(run.files, files, `${label}: the files as they were`);
+    }
+    // The same copy with its module whole converts: what failed was the module.
+    writeFileSync(module, whole);
+    assert.deepEqual(runIn({ "lead.ins": lead }, node, [copy, "lead.ins", "out", "-b"]).files.out, Buffer.from("0809 00df 81a0 41a0 00".replaceAll(" ", ""), "hex"));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+check("the command does not write its own module or script, under any name", () => {
+  const { work, copy, module } = packageCopy();
+  try {
+    const before = { module: readFileSync(module), script: readFileSync(copy) };
+    symlinkSync(module, join(work, "link.wasm"));
+    linkSync(module, join(work, "hard.wasm"));
+    symlinkSync(join(work, "bin"), join(work, "folder"));
+    writeFileSync(join(work, "lead.ins"), lead);
+    const spawnHere = (args) => spawnSync(node, [copy, ...args], { cwd: work });
+    for (const destination of [module, "bin/kelpwyn.wasm", "./bin/../bin/kelpwyn.wasm", "link.wasm", "hard.wasm", "folder/kelpwyn.wasm", copy, "bin/kelpwyn.cjs"]) {
+      for (const form of [["-b"], [], ["-c"]]) {
+        const run = spawnHere(["lead.ins", destination, ...form]);
+        assert.equal(run.status, 1, `${destination} ${form}: status`);
+        assert.equal(run.stdout.toString(), messages.unwritable, `${destination} ${form}: the write message`);
+      }
+    }
+    assert.deepEqual(readFileSync(module), before.module, "the module as it was");
+    assert.deepEqual(readFileSync(copy), before.script, "the script as it was");
+    // What is refused is the command's own files: another file beside them is written.
+    assert.equal(spawnHere(["lead.ins", "bin/lead.bin", "-b"]).status, 0, "a new file beside the module");
+    assert.deepEqual(readFileSync(join(work, "bin", "lead.bin")), Buffer.from("0809 00df 81a0 41a0 00".replaceAll(" ", ""), "hex"));
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+check("opens, reads and writes that a signal interrupts are made again: the native program's result", () => {
+  const preload = ["--require", sourcePath("tests/wasm/interrupted_calls.cjs"), command];
+  const files = { "lead.ins": lead, "arp.ins": arpeggio, out: Buffer.from("an existing destination") };
+  for (const args of [["lead.ins", "out"], ["arp.ins", "out", "-c"], ["arp.ins", "out", "-b"], [], ["missing.ins", "out"]]) {
+    const expected = runIn(files, native, args);
+    const got = runIn(files, node, [...preload, ...args]);
+    assert.equal(got.status, expected.status, `${args}: status (standard error: ${got.stderr})`);
+    assert.equal(got.stdout, expected.stdout, `${args}: standard output`);
+    assert.deepEqual(got.files, expected.files, `${args}: the files afterwards`);
+  }
+});
+
+/** Sleeps for ms milliseconds, holding this thread. */
+const sleep = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+
+/**
+ * Runs a program whose source is a FIFO: its first bytes go in, the signal
+ * is sent while it waits for the rest, then the rest goes in. Resolves to
+ * { status, signal, stdout, stderr, files }.
+ */
+async function runSignalledDuringRead(program, args, signal) {
+  const work = mkdtempSync(join(tmpdir(), "kelpwyn-edges-"));
+  try {
+    if (spawnSync("mkfifo", [join(work, "source.ins")]).status !== 0) throw new Error("mkfifo failed");
+    const child = spawn(program, [...args], { cwd: work, stdio: ["ignore", "pipe", "pipe"] });
+    const out = { stdout: "", stderr: "" };
+    child.stdout.on("data", (data) => (out.stdout += data.toString("latin1")));
+    child.stderr.on("data", (data) => (out.stderr += data));
+    const exited = once(child, "exit");
+    // A writer that does not wait: it fails until the program has opened the FIFO.
+    let fifo = null;
+    for (let tries = 0; fifo === null; tries++) {
+      try {
+        fifo = openSync(join(work, "source.ins"), constants.O_WRONLY | constants.O_NONBLOCK);
+      } catch (error) {
+        if (error.code !== "ENXIO" || tries > 2000) throw error;
+        sleep(10);
+      }
+    }
+    writeSync(fifo, lead, 0, 4);
+    sleep(300);
+    child.kill(signal);
+    sleep(300);
+    try {
+      writeSync(fifo, lead, 4);
+    } catch {
+      // The program has gone: nobody reads the rest.
+    }
+    closeSync(fifo);
+    const [status, endedBy] = await exited;
+    await new Promise((done) => setImmediate(done));
+    const files = readdirSync(work).filter((name) => name !== "source.ins").sort();
+    return { status, signal: endedBy, ...out, files };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+check("SIGUSR1 during a read ends the run as it ends the native program, and opens no debugger", async () => {
+  // The stand-in shows that the FIFO's read is under way: SIGINT ends both alike too.
+  for (const signal of ["SIGINT", "SIGUSR1"]) {
+    const expected = await runSignalledDuringRead(native, ["source.ins", "out"], signal);
+    const got = await runSignalledDuringRead(node, [command, "source.ins", "out"], signal);
+    assert.equal(expected.signal, signal, `${signal}: the native program ends by it`);
+    assert.deepEqual(
+      { status: got.status, signal: got.signal, stdout: got.stdout, stderr: got.stderr, files: got.files },
+      { status: expected.status, signal: expected.signal, stdout: expected.stdout, stderr: "", files: expected.files },
+      signal,
+    );
+  }
+});
+
+check("under a process title (NODE_OPTIONS=--title), names are written, and one with U+FFFD refused by the write message", () => {
+  // The title takes the place of the command line's bytes, so node's strings are all there is.
+  const env = { ...process.env, NODE_OPTIONS: "--title=kelpwyn-titled" };
+  const files = { "lead.ins": lead, "音色.ins": lead };
+  const written = runIn(files, node, [command, "音色.ins", "out", "-b"], { env });
+  assert.equal(written.status, 0, `status (standard output: ${written.stdout})`);
+  assert.deepEqual(written.files.out, Buffer.from("080900df81a041a000", "hex"));
+  const refused = runIn(files, node, [command, "lead.ins", "out\uFFFD.s"], { env });
+  assert.equal(refused.status, 1);
+  assert.equal(refused.stdout, messages.unwritable);
+  assert.deepEqual(refused.files, files, "no file made");
+});
+
+check("the package README's figure of address space for this node holds: at it the command converts", () => {
+  // The README's table of limits: the column of this node's major version.
+  const readme = readFileSync(join(packageDir, "README.md"), "utf8");
+  const rows = readme.split("\n").filter((line) => line.startsWith("| "));
+  const header = rows.find((line) => line.startsWith("| limit ")).split("|").map((cell) => cell.trim());
+  const major = process.versions.node.split(".")[0];
+  const column = header.findIndex((cell) => /^node /.test(cell) && cell.match(/\d+/g).includes(major));
+  assert.ok(column > 0, `the table has a column for node ${major}`);
+  const figure = rows.find((line) => line.startsWith("| address space ")).split("|").map((cell) => cell.trim())[column];
+  const [, amount, unit] = figure.match(/^([\d.]+) (MiB|GiB)$/);
+  const bytes = Math.round(Number(amount) * 2 ** (unit === "GiB" ? 30 : 20));
+  const run = runIn({ "lead.ins": lead }, "prlimit", [`--as=${bytes}`, "--", node, command, "lead.ins", "out", "-b"]);
+  assert.equal(run.status, 0, `under ${figure}: ${run.stdout}${run.stderr}`);
+  assert.deepEqual(run.files.out, Buffer.from("080900df81a041a000", "hex"));
 });
 
 /**

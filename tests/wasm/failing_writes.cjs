@@ -6,6 +6,10 @@
 //                     call, and the first of them fails
 //   zero-to-file      every write to a file opened for writing moves 0
 //                     bytes, as a write that makes no progress does
+//   short-to-stdout   each write to standard output moves at most 5
+//                     bytes, as a pipe that is nearly full takes part of
+//                     a write: the count that the C library is told must
+//                     be what went out, so that it writes the rest
 const fs = require("node:fs");
 const { openSync, writeSync } = fs;
 const writing = new Set();
@@ -21,5 +25,9 @@ fs.writeSync = (descriptor, ...rest) => {
     throw Object.assign(new Error("EIO: i/o error, write"), { code: "EIO" });
   }
   if (mode === "zero-to-file" && writing.has(descriptor)) return 0;
+  if (mode === "short-to-stdout" && descriptor === 1) {
+    const [buffer, offset, length] = rest;
+    return writeSync(descriptor, buffer, offset, Math.min(length, 5));
+  }
   return writeSync(descriptor, ...rest);
 };
