@@ -87,10 +87,10 @@ const markedRows = new ResizeObserver((seen) => {
   }
 });
 
-/** A step's number in its table cell, with a word beside it where it is marked. */
+/** A step's number in its table cell, after a word where it is marked: the numbers stay aligned. */
 function stepCell(index, tag) {
   const cell = element("td", { class: "num" }, String(index + 1));
-  if (tag !== null) cell.append(" ", element("span", { class: "tag" }, tag));
+  if (tag !== null) cell.prepend(element("span", { class: "tag" }, tag), " ");
   return cell;
 }
 

@@ -307,24 +307,24 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
   assert.equal(bad.said, "ERROR: Waveform greater than $81 found Notes over 1 step, all G#2. " + COUNTING_LINE);
   assert.deepEqual(bad.rows, [
     ["1", "$00", "G#2", "$A0", "$41"],
-    ["2 refused", "$01", "G#2", "$A0", "$90"],
+    ["refused 2", "$01", "G#2", "$A0", "$90"],
   ]);
   assert.deepEqual([bad.marked, bad.bad], [["refused"], ["$90"]]);
   // The stop mark, labelled, stands in the place after the step written.
   assert.deepEqual([bad.places, bad.stopMark], ["2", "1.5"]);
   assert.deepEqual(bad.labels, ["G#2", "1", "step 2 refused"]);
   const harsh = byName["harsh_noise.ins"];
-  assert.deepEqual([harsh.rows.at(-1), harsh.bad], [["3 refused", "$02", "E-5", "$C0", "$82"], ["$82"]]);
+  assert.deepEqual([harsh.rows.at(-1), harsh.bad], [["refused 3", "$02", "E-5", "$C0", "$82"], ["$82"]]);
   // A note too low has no name: its byte is what is marked.
   const low = byName["bad_note.ins"];
-  assert.deepEqual([low.rows.at(-1), low.bad], [["2 refused", "$01", "", "$20", "$41"], ["$20"]]);
+  assert.deepEqual([low.rows.at(-1), low.bad], [["refused 2", "$01", "", "$20", "$41"], ["$20"]]);
   // One note held: drawn at its height, with its name.
   assert.deepEqual(byName["longest.ins"].labels, ["E-1", "1", "250"]);
   // A stream too long: where it passes the limit, as the converter says,
   // in words, on the plot (before that step's place) and in the table.
   const long = byName["too_long.ins"];
   assert.equal(long.rows.length, 251);
-  assert.deepEqual(long.rows[250], ["251 limit", "$FA", "E-1", "$90", ""]);
+  assert.deepEqual(long.rows[250], ["limit 251", "$FA", "E-1", "$90", ""]);
   assert.deepEqual(long.marked, ["limit"]);
   assert.equal(long.limit, "It fits in 255 bytes only if it ends before step 251 (row $FA).");
   assert.deepEqual([long.limitMark, long.stopMark], ["250", null], "the limit marked; no refused step");
