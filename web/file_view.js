@@ -209,23 +209,35 @@ export async function copyUnshown(text) {
 
 // How long the word beside Copy stays, in milliseconds.
 const COPY_NOTE_MS = 4000;
+const noteClearings = new WeakMap(); // note -> its timer
+
+/** Shows a copy's outcome beside its button and says it through the live region, both for a few seconds. */
+export function showCopied(note, shownText, saidText) {
+  note.textContent = shownText;
+  const status = document.getElementById("copy-status");
+  status.textContent = saidText;
+  clearTimeout(noteClearings.get(note));
+  noteClearings.set(
+    note,
+    setTimeout(() => {
+      note.textContent = "";
+      status.textContent = "";
+    }, COPY_NOTE_MS),
+  );
+}
 
 /** Copy: the outcome is said through the page's live region and shown beside the button for a few seconds; the button keeps its name. */
 function copyButton(text, shownText, file) {
   const copy = element("button", { type: "button", "aria-label": `Copy ${file}` }, "Copy");
   const note = element("span", { class: "copy-note", "aria-hidden": "true" });
-  let clearing = 0;
   copy.addEventListener("click", async () => {
     const copied = (await copyText(text, shownText)) === "copied";
-    note.textContent = copied ? "Copied" : "Copy failed: the text is selected, copy it yourself";
     note.classList.toggle("failed", !copied);
-    const status = document.getElementById("copy-status");
-    status.textContent = copied ? `Copied ${file}` : `Copy failed for ${file}: its text is selected, copy it yourself`;
-    clearTimeout(clearing);
-    clearing = setTimeout(() => {
-      note.textContent = "";
-      status.textContent = "";
-    }, COPY_NOTE_MS);
+    showCopied(
+      note,
+      copied ? "Copied" : "Copy failed: the text is selected, copy it yourself",
+      copied ? `Copied ${file}` : `Copy failed for ${file}: its text is selected, copy it yourself`,
+    );
   });
   return [copy, note];
 }

@@ -4,10 +4,11 @@
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
 import { counted, plural } from "./counts.js";
-import { askStop, chooseOutput, clearAll, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
+import { workText } from "./take_plan.js";
 import { canWriteFolders, keepInStep, keptNames, saveIntoFolder, targetName } from "./folder_writer.js";
 
 const byId = (id) => document.getElementById(id);
@@ -15,6 +16,7 @@ let announcing = null; // what the status line will announce the end of: "take",
 let saidAtEnd = "";
 let focusAtEnd = null; // the control that started the work, which gets the focus back if it was lost
 let choosingNotedFolder = false; // the folder's picker was opened from the note on a drop
+let cleared = null; // what Clear took away, until Undo brings it back or files are taken
 
 /** Says text through the status line: at the start and the end of work, never while it goes on. */
 function say(text, { quiet = false } = {}) {
@@ -67,12 +69,7 @@ function drawWork(at) {
     progress.max = work.total;
     progress.value = work.done;
   } else progress.removeAttribute("value");
-  byId("work-text").textContent =
-    work.total > 0
-      ? `${work.doing} ${counted(work.done)} of ${counted(work.total)} files`
-      : work.doing === "Looking in the folders"
-        ? `Looking in the folders: ${counted(work.done)} files found`
-        : `${work.doing}…`;
+  byId("work-text").textContent = workText(work, counted);
 }
 
 // How many of the folder's latest reports stay in view.
@@ -162,6 +159,7 @@ function announceTake(adding) {
 }
 
 function take(gather, options) {
+  forgetCleared();
   announceTake(options?.adding === true);
   takeIn(gather, options);
 }
@@ -224,6 +222,22 @@ function remember(key, value) {
   }
 }
 
+/**
+ * The choice of files: on an empty page, one first action (Choose, or a
+ * folder); Add files and Add a folder, and the words on adding and
+ * replacing, once there are files to add to.
+ */
+function showChoices() {
+  const some = pageState.entries.length > 0 || pageState.work !== null;
+  for (const id of ["more-files-choice", "more-folder-choice", "drop-hint-listed"]) byId(id).hidden = !some;
+  byId("undo-clear").hidden = cleared === null || some;
+}
+
+function forgetCleared() {
+  cleared = null;
+  byId("undo-clear").hidden = true;
+}
+
 function showFolderControls() {
   byId("save-into-folder").hidden = !canWriteFolders || pageState.entries.length === 0;
   // Kept in step, the box stays while files are added from elsewhere.
@@ -242,10 +256,12 @@ function start() {
     if (what === "entries") {
       drawList();
       showFolderControls();
+      showChoices();
     } else if (what === "results") refreshRows();
     else if (what === "entry") refreshRow(id);
     else if (what === "work") {
       showWork();
+      showChoices();
       if (pageState.work === null) workEnded();
     }
   });
@@ -300,10 +316,18 @@ function start() {
     stopKeeping("the list was cleared.");
     announcing = null;
     listEveryFile();
-    clearAll();
-    say("Cleared: choose or drop instrument files.");
+    cleared = clearAll();
+    showChoices();
+    say("Cleared: choose or drop instrument files, or Undo.");
     // Clear hides itself: the focus goes to the choice of files.
     byId("files").focus();
+  });
+  byId("undo-clear").addEventListener("click", () => {
+    const kept = cleared;
+    forgetCleared();
+    restoreCleared(kept);
+    say(`Back: ${byId("summary-text").textContent}`);
+    byId("summary-text").focus();
   });
   byId("download-all").addEventListener("click", async () => {
     focusAtEnd = byId("download-all");
@@ -409,6 +433,9 @@ function start() {
   document.addEventListener("keydown", (event) => {
     if (event.key === "Escape" && !overlay.hidden) endDrag();
   });
+  // A drag that ended where the page was not told (the drop let go outside
+  // the window, a system dialog) leaves the overlay up: a click takes it away.
+  overlay.addEventListener("click", endDrag);
   document.addEventListener("drop", (event) => {
     event.preventDefault();
     const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;

@@ -8,6 +8,7 @@ import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.j
 import { counted } from "./counts.js";
 import { insideFolder, numberingReasons, outputPaths, sharedFolder } from "./output_names.js";
 import { inSlices, nextTask } from "./scheduler.js";
+import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take_plan.js";
 
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
@@ -42,8 +43,6 @@ export const pageState = {
 // keep the browser reading while the page converts.
 const READ_CHUNK = 75;
 const CHUNKS_AHEAD = 3;
-const INSTRUMENT = /\.ins$/i;
-const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
 
 const stateListeners = new Set();
 let nextEntryId = 1;
@@ -135,7 +134,7 @@ export function pickedFiles(fileList) {
 
 /** The files of a folder chosen with <input webkitdirectory>: their paths start with the folder's name. */
 export function folderInputFiles(fileList) {
-  return Array.from(fileList, (file) => fileItem(file.webkitRelativePath || file.name, () => file, true));
+  return Array.from(fileList, (file) => fileItem(pickedPath(file.webkitRelativePath, file.name), () => file, true));
 }
 
 /** Walks a folder by its handle: every file inside it, folders inside it too. */
@@ -206,11 +205,13 @@ export async function droppedFiles(dropped, onFound) {
         if (resolved?.kind !== "directory") throw error;
         found.length = start;
         await handleFiles(resolved, `${resolved.name}/`, found, onFound);
-        // The browser says neither which names it kept back nor how many.
+        // The browser says neither which names it kept back nor whether it
+        // kept any: the note names every kind that it keeps back.
         note =
           "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe, " +
-          "and does not say how many it kept back: names such as con.ins, names with a colon or another character " +
-          "that Windows refuses, with a hidden character, or ending in a dot or a space. Choose the folder to take every file.";
+          "and does not say whether it kept any back: names such as con.ins or clock$, names with a colon, a backslash " +
+          "or another character that Windows refuses, with a hidden character, starting with a space or a ~, ending in " +
+          "a dot or a space, shortcuts (.lnk), and desktop.ini and thumbs.db. Choose the folder to take every file.";
       }
       if (dropped.length === 1) folder = { name: entry?.name ?? resolved.name, handle: resolved?.kind === "directory" ? resolved : null };
     } else if (file !== null) {
@@ -344,11 +345,6 @@ async function readAndConvert(items, stillWanted, progress) {
   return entries;
 }
 
-/** Whether a path inside a picked folder (its first part) names a hidden file, or one in a hidden folder inside it. */
-function isHidden(path) {
-  return path.split("/").slice(1).some((part) => part.startsWith("."));
-}
-
 /**
  * Takes files in: gather() resolves to { items, folder } (folder as in the
  * state, or null). A take that replaces starts afresh, and overtakes every
@@ -381,18 +377,7 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       taken = { items: [], folder: null };
     }
     if (!stillWanted()) return;
-    const converted = [];
-    const leftOut = [];
-    for (const item of taken.items) {
-      // Hidden files are left out too: "._lead.ins" is a copy's resource
-      // fork, not an instrument.
-      if (item.fromFolder && !everything && (!INSTRUMENT.test(item.path) || isHidden(item.path))) {
-        leftOut.push({ path: item.path, hidden: isHidden(item.path), open: item.open });
-      } else converted.push(item);
-    }
-    const byPath = (a, b) => pathOrder(a.path, b.path) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
-    converted.sort(byPath);
-    leftOut.sort(byPath);
+    const { converted, leftOut } = partedTake(taken.items, everything);
     const before = adding ? pageState.entries.length : 0;
     const total = () => before + converted.length;
     setWork("Reading", before, total());
@@ -406,12 +391,8 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     // Stop pressed once every file was read takes nothing back.
     const stopped = stopAsked && (entries.length < converted.length || entries.length === 0);
     if (stopped) {
-      const notTaken = converted.length - entries.length;
       // The first take that Stop ended says so; those queued behind it took nothing.
-      pageState.stopped ??=
-        entries.length === 0
-          ? "Stopped before a file was read: the list is as it was."
-          : `Stopped: ${counted(entries.length)} of ${counted(converted.length)} files were read and are listed; the other ${counted(notTaken)} were not taken.`;
+      pageState.stopped ??= stoppedText(entries.length, converted.length, counted);
       // Nothing read: a pick that would have replaced the list leaves it.
       if (entries.length === 0) {
         if (--pendingTakes === 0 && stillWanted()) setWork(null);
@@ -426,8 +407,8 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
         pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
         pageState.note = null;
       }
-      pageState.entries = insteadOf === null ? [...stays, ...entries] : [...stays, ...entries].sort(byPath);
-      pageState.leftOut = everything ? [] : [...pageState.leftOut, ...(stopped ? [] : leftOut)];
+      pageState.entries = sortedIn(stays, entries);
+      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut, stopped ? [] : leftOut);
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
       if (taken.note) pageState.note = taken.note;
@@ -464,8 +445,13 @@ export function takeLeftOut() {
   });
 }
 
-/** Empties the page, and drops every take under way. */
+/**
+ * Empties the page, and drops every take under way. Returns what was shown,
+ * for restoreCleared() to bring back.
+ */
 export function clearAll() {
+  const { entries, leftOut, folder, note } = pageState;
+  const cleared = { entries, leftOut, folder, note, results: new Map(pageState.results), forms: new Map(resultForms) };
   generation++;
   takes = Promise.resolve();
   pendingTakes = 0;
@@ -476,6 +462,29 @@ export function clearAll() {
   pageState.folder = null;
   pageState.note = null;
   setWork(null);
+  stateChanged("entries");
+  return cleared;
+}
+
+/** Brings back what clearAll() took away, in the form chosen now. */
+export function restoreCleared(cleared) {
+  generation++;
+  takes = Promise.resolve();
+  pendingTakes = 0;
+  Object.assign(pageState, { entries: cleared.entries, leftOut: cleared.leftOut, folder: cleared.folder, note: cleared.note });
+  for (const [id, result] of cleared.results) pageState.results.set(id, result);
+  for (const [id, key] of cleared.forms) resultForms.set(id, key);
+  stateChanged("entries");
+  // Converted again where the form changed since.
+  if (cleared.entries.some((entry) => resultForms.get(entry.id) !== formKey())) chooseOutput(pageState.form, pageState.syntax);
+}
+
+/** Takes one file off the list. The files shown are then no longer a folder's to keep in step. */
+export function takeOff(id) {
+  pageState.entries = pageState.entries.filter((entry) => entry.id !== id);
+  pageState.results.delete(id);
+  resultForms.delete(id);
+  pageState.folder = null;
   stateChanged("entries");
 }
 

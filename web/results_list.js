@@ -5,26 +5,26 @@
 // thousand. A block out of sight keeps its height, so the page's length and
 // its scroll bar stay true.
 import { counted, plural } from "./counts.js";
-import { outputNames, pageState, renamedNames, shownPath, sharedFolderName } from "./page_state.js";
-import { copyUnshown, element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
+import { outputNames, pageState, renamedNames, shownPath, sharedFolderName, takeOff } from "./page_state.js";
+import { copyUnshown, showCopied, element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName, sharedFolder } from "./output_names.js";
 import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
 import { nextTask } from "./scheduler.js";
+import { composed, keeps, listedText, nameQuery, narrowed } from "./list_filters.js";
 
 const ROWS_PER_BLOCK = 50;
 const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
-let failuresOnly = false;
-let lossesOnly = false;
-let nameQuery = ""; // what a listed file's name must hold, without case; "" for any
+// The filters on: name is what a listed file's name must hold ("" for any).
+const filters = { failuresOnly: false, lossesOnly: false, name: "" };
 const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
 const isLoss = (entry) => losesSomething(pageState.results.get(entry.id));
-/** Whether the list shows the entry: each ticked filter narrows it. */
+/** Whether the list shows the entry: each filter that is on narrows it (a file's outcome asked only where one is). */
 const isListed = (entry) =>
-  (!failuresOnly || isFailure(entry)) && (!lossesOnly || isLoss(entry)) && (nameQuery === "" || shownPath(entry).toLowerCase().includes(nameQuery));
-const filtered = () => failuresOnly || lossesOnly || nameQuery !== "";
+  keeps({ path: shownPath(entry), failed: filters.failuresOnly && isFailure(entry), loses: filters.lossesOnly && isLoss(entry) }, filters);
+const filtered = () => narrowed(filters);
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
 const openIds = new Set(); // files opened, drawn open again when their block comes back
@@ -35,11 +35,13 @@ function drawBody(view, entry) {
   const old = view.querySelector(".body");
   if (old !== null) forgetBody(old);
   const file = fileName(outputNames().get(entry.id));
-  view.append(fileBody(shownPath(entry), file, pageState.results.get(entry.id), pageState.form));
+  const body = fileBody(shownPath(entry), file, pageState.results.get(entry.id), pageState.form);
+  const off = element("button", { type: "button", class: "take-off", "data-id": String(entry.id), "aria-label": `Take off the list: ${shownName(shownPath(entry))}` }, "Take off the list");
+  body.append(element("div", { class: "take-off-choice" }, off));
+  view.append(body);
 }
 
 let twinsOf = { entries: null, texts: null };
-const ASCII = /^[\x00-\x7f]*$/;
 
 /**
  * What tells apart rows whose names look the same: the same file added
@@ -53,8 +55,7 @@ function twinTexts() {
   // with its entry, and a list made only where a second one comes.
   const groups = new Map();
   for (const entry of pageState.entries) {
-    // A name all in ASCII is written one way only: most names, not normalized.
-    const key = ASCII.test(entry.path) ? entry.path : entry.path.normalize("NFC");
+    const key = composed(entry.path);
     const found = groups.get(key);
     if (found === undefined) groups.set(key, entry);
     else if (Array.isArray(found)) found.push(entry);
@@ -250,16 +251,14 @@ export function drawList() {
 
 /** What an empty list says: why no file is listed. */
 function emptyListText() {
-  if (nameQuery !== "") return `No file listed here has a name that holds “${document.getElementById("name-filter").value}”.`;
-  if (failuresOnly && lossesOnly) return "No file both fails and loses something in conversion.";
-  return failuresOnly ? "No file failed." : "No file loses anything in conversion.";
+  if (filters.name !== "") return `No file listed here has a name that holds “${document.getElementById("name-filter").value}”.`;
+  if (filters.failuresOnly && filters.lossesOnly) return "No file both fails and loses something in conversion.";
+  return filters.failuresOnly ? "No file failed." : "No file loses anything in conversion.";
 }
 
 /** Unticks Failures only and Losses only and empties the name filter: a new pick or a clear lists every file again. */
 export function listEveryFile() {
-  failuresOnly = false;
-  lossesOnly = false;
-  nameQuery = "";
+  Object.assign(filters, { failuresOnly: false, lossesOnly: false, name: "" });
   document.getElementById("name-filter").value = "";
   document.getElementById("failures-only").checked = false;
   document.getElementById("losses-only").checked = false;
@@ -339,8 +338,7 @@ async function copyFailures() {
   const failures = pageState.entries.filter(isFailure).length;
   const copied = (await copyUnshown(failuresText())) === "copied";
   const words = copied ? `Copied the failures of ${plural(failures, "file")}` : "Copy failed: the browser refused the clipboard";
-  document.getElementById("copy-failures-note").textContent = copied ? "Copied" : words;
-  document.getElementById("copy-status").textContent = words;
+  showCopied(document.getElementById("copy-failures-note"), copied ? "Copied" : words, words);
 }
 
 /**
@@ -390,11 +388,14 @@ export function drawSummary() {
   document.getElementById("to-summary").hidden = entries.length < 2;
   document.getElementById("clear").hidden = entries.length === 0 && pageState.leftOut.length === 0;
   // Offered while there are failures to show, and while it is on.
-  document.getElementById("failures-only-choice").hidden = failures === 0 && !failuresOnly;
-  document.getElementById("losses-only-choice").hidden = losses === 0 && !lossesOnly;
+  document.getElementById("failures-only-choice").hidden = failures === 0 && !filters.failuresOnly;
+  document.getElementById("losses-only-choice").hidden = losses === 0 && !filters.lossesOnly;
   // Finding a file by its name is offered once the list is longer than a screen.
   const longList = entries.length * (rowHeight > 0 ? rowHeight : 40) > window.innerHeight;
-  document.getElementById("name-filter-choice").hidden = !longList && nameQuery === "";
+  document.getElementById("name-filter-choice").hidden = !longList && filters.name === "";
+  const count = document.getElementById("listed-count");
+  count.hidden = !filtered();
+  count.textContent = filtered() ? listedText(listed.length, entries.length, counted) : "";
   const lossNote = document.getElementById("losses");
   lossNote.hidden = losses === 0;
   lossNote.textContent = lossesNote(losses) ?? "";
@@ -425,6 +426,18 @@ export function startSummary() {
   list.addEventListener("toggle", () => {
     list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
   });
+  document.getElementById("rows").addEventListener("click", (event) => {
+    const off = event.target.closest("button.take-off");
+    if (off === null) return;
+    // The focus goes to the row after it, or before it at the end, else to the summary.
+    const index = listed.findIndex((entry) => entry.id === Number(off.dataset.id));
+    const next = listed[index + 1] ?? listed[index - 1];
+    takeOff(Number(off.dataset.id));
+    const row = next === undefined ? null : document.getElementById(`file-${next.id}`);
+    if (row !== null) row.querySelector("summary").focus();
+    else if (!document.getElementById("summary").hidden) document.getElementById("summary-text").focus();
+    else document.getElementById("files").focus();
+  });
   list.addEventListener("click", (event) => {
     const link = event.target.closest("a[data-id]");
     if (link === null) return;
@@ -434,16 +447,16 @@ export function startSummary() {
     revealFile(Number(link.dataset.id));
   });
   document.getElementById("failures-only").addEventListener("change", (event) => {
-    failuresOnly = event.target.checked;
+    filters.failuresOnly = event.target.checked;
     drawList();
   });
   document.getElementById("copy-failures").addEventListener("click", copyFailures);
   document.getElementById("name-filter").addEventListener("input", (event) => {
-    nameQuery = event.target.value.trim().toLowerCase();
+    filters.name = nameQuery(event.target.value);
     drawList();
   });
   document.getElementById("losses-only").addEventListener("change", (event) => {
-    lossesOnly = event.target.checked;
+    filters.lossesOnly = event.target.checked;
     drawList();
   });
   let width = window.innerWidth;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Mutation runs (StrykerJS, from this folder's lockfile) over the JavaScript
-# that node's tests reach: the page's output names, effect view and folder
-# plan, and the package's API and command. A habit, not a gate: it prints each module's
-# score and its surviving mutants, and the JSON reports go to
+# that node's tests reach: the page's output names, effect view, folder plan,
+# take plan and list filters, and the package's API and command. A habit,
+# not a gate: it prints each module's score and its surviving mutants, and the JSON reports go to
 # build-mutation/. Needs a WebAssembly build (emcmake cmake --preset wasm).
 #
 # usage: tests/mutation/run.sh [BUILD_DIR]     (default: build-wasm)

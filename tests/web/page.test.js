@@ -446,12 +446,14 @@ test("files added while a pick is still being read are added to it", async () =>
   await (await page.$("#files")).uploadFile(sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"));
   // The progress is drawn at the next frame.
   await page.waitForFunction(() => !document.getElementById("work").hidden);
+  assert.equal(await page.$eval("#more-files-choice label", (c) => c.checkVisibility()), true, "files on their way can be added to");
   await (await page.$("#more-files")).uploadFile(sourcePath("examples/harsh_noise.ins"));
   assert.equal(await page.$eval("#work", (w) => w.hidden), false, "the pick is still being read");
   mkdirSync(screenshots, { recursive: true });
   await page.screenshot({ path: join(screenshots, "progress.png") });
   await settled(3);
-  assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "harsh_noise.ins"]);
+  // Sorted in with the pick's files.
+  assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "harsh_noise.ins", "lead.ins"]);
 });
 
 test("a form chosen while a pick is read: every row, the summary and the downloads are in it", async () => {
@@ -628,14 +630,18 @@ test("names are shown as they are, isolated, with hidden characters marked, and 
   copyFileSync(sourcePath("examples/lead.ins"), bidi);
   const long = join(scratch, `${"a-very-long-instrument-name-".repeat(8)}.ins`);
   copyFileSync(sourcePath("examples/lead.ins"), long);
-  await openWithFiles([bidi, long]);
+  const spaced = join(scratch, "  leading  spaces.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), spaced);
+  await openWithFiles([bidi, long, spaced]);
+  // A name's own spaces show, those at its start too: innerText is what is drawn.
+  assert.deepEqual(await page.$$eval("details.result .name", (names) => names.map((name) => name.innerText).filter((text) => text.includes("spaces"))), ["  leading  spaces.ins"]);
   await openAll();
   const results = await shown();
   const bidiShown = results.find((r) => r.name.startsWith("rtl"));
   assert.equal(bidiShown.name, "rtl⟨U+202E⟩gnp.ins");
   assert.equal(await page.$eval("details.result summary bdi", (b) => b.localName), "bdi");
   assert.equal(bidiShown.download, "rtlgnp.s");
-  assert.equal(results.find((r) => r !== bidiShown).download, `${"a-very-long-instrument-name-".repeat(8)}.s`);
+  assert.equal(results.find((r) => r.name.startsWith("a-very")).download, `${"a-very-long-instrument-name-".repeat(8)}.s`);
   await page.setViewport({ width: 360, height: 800 });
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   await page.setViewport({ width: 1000, height: 900 });
@@ -686,9 +692,15 @@ test("files dragged over a long list bring up Add and Replace over the whole win
     await page.screenshot({ path: join(screenshots, `drop-overlay-${width}.png`) });
   }
   await page.setViewport({ width: 1000, height: 900 });
-  // Escape takes the overlay away; a drop off both targets adds, and the list stays where it was.
+  // Escape takes the overlay away, and so does a click, for a drag that ended unseen.
   await page.keyboard.press("Escape");
   assert.equal(await page.$eval("#drop-overlay", (e) => e.hidden), true);
+  await dragFiles(page, "details.result:last-of-type", [["added.ins", lead]], { drop: false });
+  assert.equal(await page.$eval("#drop-overlay", (e) => e.hidden), false);
+  await page.click("#drop-replace");
+  assert.equal(await page.$eval("#drop-overlay", (e) => e.hidden), true, "a click takes the overlay away");
+  assert.equal((await shown()).length, count, "and takes nothing in");
+  // A drop off both targets adds, and the list stays where it was.
   await page.evaluate((y) => window.scrollTo(0, y), scrolled);
   await dragFiles(page, "#drop-overlay", [["added.ins", lead]]);
   await settled(count + 1);
@@ -712,6 +724,17 @@ test("Clear and a new pick list every file again; a filter that keeps none says 
   await page.goto(pageUrl);
   await page.evaluate(() => window.kelpwyn.ready);
   assert.equal(await page.$eval("#clear", (b) => b.hidden), true, "nothing to clear");
+  // The empty page offers one first action, the others once there are files to add to.
+  const choices = () =>
+    page.$eval("#drop-zone", (zone) => ({
+      shown: [...zone.querySelectorAll("label, button")].filter((control) => control.checkVisibility()).map((control) => control.textContent),
+      hint: zone.querySelector("#drop-hint").innerText,
+    }));
+  const empty = await choices();
+  assert.deepEqual(empty.shown, ["Choose instrument files", "Choose a folder"]);
+  assert.doesNotMatch(empty.hint, /those shown/);
+  const look = await page.$$eval(".drop-zone .button-like", (all) => all.slice(0, 2).map((label) => getComputedStyle(label).backgroundColor));
+  assert.notEqual(look[0], look[1], "the first action stands out");
   // Every box's name is its words, with no space before them.
   assert.deepEqual(
     await page.$$eval("label", (labels) => labels.filter((l) => l.querySelector("input")).filter((l) => /^\s/.test(l.textContent)).map((l) => l.textContent)),
@@ -719,8 +742,25 @@ test("Clear and a new pick list every file again; a filter that keeps none says 
   );
   await pick([sourcePath("examples/lead.ins")], 1);
   assert.deepEqual(await page.$eval("#to-summary", (a) => a.hidden), true, "one file: no list to come back from");
+  const some = await choices();
+  assert.deepEqual(some.shown, ["Choose instrument files", "Choose a folder", "Add files", "Add a folder", "Clear"]);
+  assert.match(some.hint, /to add them to those shown or to take their place/);
   await openWithFiles();
   assert.deepEqual(await page.$$eval("#clear, #to-summary", (all) => all.map((e) => e.hidden)), [false, false]);
+  // Clear can be undone: every file comes back, in the form chosen since.
+  const before = await shown();
+  await page.click("#clear");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  assert.deepEqual((await choices()).shown, ["Choose instrument files", "Choose a folder", "Undo Clear"]);
+  await chooseForm("hexlist");
+  await page.click("#undo-clear");
+  await settled(paths.length);
+  const back = await shown();
+  assert.deepEqual(back.map((row) => row.name), before.map((row) => row.name));
+  assert.ok(back.every((row, i) => row.outcome === before[i].outcome), "the same outcomes");
+  assert.equal(await page.$eval("#summary-text", (h) => h.textContent.endsWith("(hex list)")), true);
+  assert.equal(await page.$eval("#undo-clear", (b) => b.hidden), true);
+  await chooseForm("assembler");
   // Failing and losing at once: none of these files does.
   await page.click("#failures-only");
   await page.click("#losses-only");
@@ -733,6 +773,7 @@ test("Clear and a new pick list every file again; a filter that keeps none says 
   await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
   assert.equal(await page.evaluate(() => document.activeElement?.id), "files", "the focus goes to the choice of files");
   await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 2);
+  assert.equal(await page.$eval("#undo-clear", (b) => b.hidden), true, "a pick after Clear leaves nothing to undo");
   assert.deepEqual(await page.$$eval("#failures-only, #losses-only", (boxes) => boxes.map((b) => b.checked)), [false, false]);
   assert.equal((await shown()).length, 2);
   // A new pick over a filtered list lists every file too.
@@ -757,25 +798,57 @@ test("Copy the failures, from the keyboard, puts every failed file on the clipbo
   assert.ok(failed.length > 1);
   assert.equal(await page.evaluate(() => window.copied), failed.map((row) => `${row.name}: ${row.outcome}\n`).join(""));
   assert.equal(await page.$eval("#copy-status", (p) => p.textContent), `Copied the failures of ${failed.length} files`);
+  assert.equal(await page.$eval("#copy-failures-note", (n) => n.textContent), "Copied");
+  // The word beside the button goes, as the file's own Copy's does.
+  await page.waitForFunction(() => document.getElementById("copy-failures-note").textContent === "", { timeout: 8000 });
   await pick([sourcePath("examples/lead.ins")], 1);
   assert.equal(await page.$eval("#copy-failures-choice", (p) => p.hidden), true, "nothing to copy without a failure");
 });
 
 test("a list longer than the screen offers a filter by name, from the keyboard", async () => {
   await page.setViewport({ width: 360, height: 500 });
+  // Names in both cases, accents composed and written apart (as macOS stores them).
+  const folder = mkdtempSync(join(scratch, "filter-"));
+  const named = ["Caf\u00e9 Lead.ins", "CAFE\u0301 bass.ins", "cafe.ins"].map((name) => join(folder, name));
+  for (const path of named) copyFileSync(sourcePath("examples/lead.ins"), path);
+  const count = () => page.$eval("#listed-count", (c) => (c.hidden ? null : c.textContent));
   try {
-    await openWithFiles();
+    await openWithFiles([...paths, ...named]);
+    const total = paths.length + named.length;
     assert.equal(await page.$eval("#name-filter-choice", (label) => label.hidden), false);
+    assert.equal(await count(), null, "no count while every file is listed");
     await page.focus("#name-filter");
     await page.keyboard.type("BAD_");
     await page.waitForFunction(() => document.querySelectorAll("details.result").length === 2);
     assert.deepEqual((await shown()).map((row) => row.name).sort(), ["bad_note.ins", "bad_waveform.ins"]);
-    for (const width of [360, 1280]) {
-      await page.setViewport({ width, height: width === 360 ? 500 : 800 });
-      await page.$eval(".results-bar", (bar) => bar.scrollIntoView({ block: "start" }));
-      await page.screenshot({ path: join(screenshots, `filtered-${width}.png`) });
+    assert.equal(await count(), `2 of ${total} files listed`);
+    // Without case, and whichever way the accent is written.
+    await page.$eval("#name-filter", (input) => input.select());
+    await page.keyboard.type("caf\u00e9");
+    await page.waitForFunction(() => [...document.querySelectorAll("details.result .name")].every((name) => name.textContent.startsWith("C")));
+    assert.deepEqual((await shown()).map((row) => row.name), ["CAFE\u0301 bass.ins", "Caf\u00e9 Lead.ins"]);
+    assert.equal(await count(), `2 of ${total} files listed`);
+    for (const scheme of browserName === "chromium" ? ["light", "dark"] : ["light"]) {
+      // Only Chromium's driver can switch the colour scheme of a page that is open.
+      if (browserName === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      for (const width of [360, 1280]) {
+        await page.setViewport({ width, height: width === 360 ? 500 : 800 });
+        await page.$eval(".results-bar", (bar) => bar.scrollIntoView({ block: "start" }));
+        await page.screenshot({ path: join(screenshots, `filtered-${width}${scheme === "dark" ? "-dark" : ""}.png`) });
+      }
     }
+    if (browserName === "chromium") await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
     await page.setViewport({ width: 360, height: 500 });
+    // Files added keep the filter, and are found by it.
+    const added = join(folder, "CAF\u00c9 added.ins");
+    copyFileSync(sourcePath("examples/lead.ins"), added);
+    await pick([added], total + 1, "#more-files");
+    assert.equal(await page.$eval("#name-filter", (input) => input.value), "caf\u00e9");
+    assert.deepEqual((await shown()).map((row) => row.name), ["CAF\u00c9 added.ins", "CAFE\u0301 bass.ins", "Caf\u00e9 Lead.ins"]);
+    assert.equal(await count(), `3 of ${total + 1} files listed`);
+    await page.$eval("#name-filter", (input) => input.select());
+    await page.keyboard.type("BAD_");
+    await page.waitForFunction(() => document.querySelectorAll("details.result").length === 2);
     await page.focus("#name-filter");
     await page.keyboard.type("x");
     await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
@@ -804,8 +877,18 @@ test("Download all, pressed with Enter, keeps the focus once the zip is ready", 
 test("Add files adds to those shown, and Clear empties the page", async () => {
   await openWithFiles([sourcePath("examples/lead.ins")]);
   await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
-  // Added files come after those shown, in their own path order.
-  assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "bass_v1.ins", "lead.ins"]);
+  // Added files are sorted in with those shown; of two equal names, the one shown first.
+  assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "lead.ins"]);
+  // One file taken off the list, from its view: the focus goes to the next.
+  const [bass] = await page.$$("details.result");
+  await clickInView(await bass.$("summary"));
+  await page.waitForFunction((view) => view.querySelector("button.take-off") !== null, {}, bass);
+  assert.equal(await bass.$eval("button.take-off", (b) => b.getAttribute("aria-label")), "Take off the list: bass_v1.ins");
+  await bass.$eval("button.take-off", (b) => b.focus());
+  await page.keyboard.press("Enter");
+  await settled(2);
+  assert.deepEqual((await shown()).map((r) => r.name), ["lead.ins", "lead.ins"]);
+  assert.equal(await page.evaluate(() => document.activeElement?.closest("details.result")?.querySelector(".name").textContent), "lead.ins");
   // Saving into a folder is offered only where the browser can write one.
   const canWrite = await page.evaluate(() => typeof window.showDirectoryPicker === "function");
   assert.equal(canWrite, browserName === "chromium");
@@ -932,6 +1015,8 @@ test("readable at 360 px without sideways scrolling, in light and dark", async (
   await page.$eval("details.result", (view) => (view.open = true));
   const width = await page.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(width <= 360, `the page is ${width} px wide`);
+  // A directive in the assembler's hint is never broken ("!" and "byte" on two lines).
+  assert.deepEqual(await page.$$eval("#syntax-hint code", (all) => all.filter((code) => code.getClientRects().length > 1).map((code) => code.textContent)), []);
   // A long effect's lines wrap, each wrapped part hanging right of its line's
   // directive; its steps table shows every column whole.
   await page.$$eval("details.result", (views) => {
@@ -1107,6 +1192,15 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   await clickInView(await numbered.$("summary"));
   await page.waitForFunction((view) => view.querySelector("a[download]") !== null, {}, numbered);
   assert.equal(await numbered.$eval("a[download]", (a) => a.getAttribute("download")), "Lead-2.s");
+  // At 360 px Convert them too follows the words, or starts its own line at their left edge.
+  await page.setViewport({ width: 360, height: 800 });
+  const placed = await page.$eval("#left-out", (p) => {
+    const words = p.querySelector("#left-out-text").getClientRects();
+    const button = p.querySelector("#take-left-out").getBoundingClientRect();
+    return { sameLine: button.top < words[words.length - 1].bottom - 1, indent: button.left - p.getBoundingClientRect().left };
+  });
+  await page.setViewport({ width: 1000, height: 900 });
+  assert.ok(placed.sameLine || Math.abs(placed.indent) < 1, JSON.stringify(placed));
   // The row says so, and why, without being opened; the summary counts them.
   const renamedRows = await page.$$eval("details.result", (rows) =>
     rows.map((row) => row.querySelector(".renamed").textContent).filter((text) => text !== ""),
@@ -1172,6 +1266,18 @@ test("a folder chosen is read whole: its instruments in path order, the others l
     describedBy: "download-all-why",
   });
   await screenshotsOf("only-notes", () => page.$eval("#summary", (summary) => summary.scrollIntoView({ block: "center" })));
+  // A Linux name with a backslash is one name, not a folder: Chromium parts
+  // it in the file's relative path, never in its name.
+  const songs = join(mkdtempSync(join(scratch, "backslash-")), "songs");
+  mkdirSync(songs);
+  copyFileSync(sourcePath("examples/lead.ins"), join(songs, "back\\slash.ins"));
+  copyFileSync(sourcePath("examples/bass_v1.ins"), join(songs, "plain.ins"));
+  await pick([songs], 2, "#folder");
+  assert.deepEqual((await shown()).map((r) => r.name), ["back\\slash.ins", "plain.ins"]);
+  assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "2 files in songs: 2 converted, 0 failed (assembler source for dasm)");
+  const zipped = unpackZip(await downloadZip("songs-dasm.zip"));
+  assert.deepEqual(Object.keys(zipped).sort(), ["back_slash.s", "plain.s"]);
+  assert.deepEqual(zipped["back_slash.s"], nativeConversion(native, readFileSync(sourcePath("examples/lead.ins")), "assembler").output);
 });
 
 test("a large file in a folder dropped from disk is read only as far as it can matter", { skip: browserName === "firefox" && "Firefox's driver cannot drop files" }, async () => {
@@ -1256,7 +1362,7 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
       // The note says that the browser kept names back, not how many, and
       // offers the folder's own picker, which takes every file in place of
       // those the drop gave: the drop's other files stay.
-      assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say how many it kept back/);
+      assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say whether it kept any back/);
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#take-note-folder")]);
       await chooser.accept([root]);
       await settled(expected.length);

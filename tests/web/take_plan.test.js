@@ -1,0 +1,92 @@
+// What a take of files decides, over plain records: each file's path, what
+// is converted and what left out, the list's order once files are added,
+// and the words of its progress and of Stop.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { isHidden, partedTake, pickedPath, sortedIn, stoppedText, workText } from "../../web/take_plan.js";
+
+const counted = (n) => new Intl.NumberFormat("en").format(n);
+const paths = (items) => items.map((item) => item.path);
+
+test("a picked folder's file keeps its own name as its path's last part", () => {
+  const cases = [
+    // Chromium parts a Linux name that holds a backslash into folders.
+    ["songs/back/slash.ins", "back\\slash.ins", "songs/back\\slash.ins"],
+    ["songs/deep/a/b/c.ins", "a\\b\\c.ins", "songs/deep/a\\b\\c.ins"],
+    ["songs/sub/lead.ins", "lead.ins", "songs/sub/lead.ins"],
+    // A browser that keeps the name whole in the path.
+    ["songs/back\\slash.ins", "back\\slash.ins", "songs/back\\slash.ins"],
+    // Files picked one by one have no relative path.
+    ["", "lead.ins", "lead.ins"],
+    ["", "back\\slash.ins", "back\\slash.ins"],
+    // A path that does not end in the name is the browser's: kept.
+    ["songs/other.ins", "x\\y.ins", "songs/other.ins"],
+  ];
+  for (const [relative, name, expected] of cases) assert.equal(pickedPath(relative, name), expected, `${relative} + ${name}`);
+});
+
+test("from a folder only instruments that are not hidden are converted, each part in path order", () => {
+  const open = () => null;
+  const item = (path, fromFolder = true) => ({ path, fromFolder, open });
+  const items = [
+    item("tree/sfx10.ins"),
+    item("tree/notes.txt"),
+    item("tree/sfx2.ins"),
+    item("tree/LEAD.INS"),
+    item("tree/._lead.ins"),
+    item("tree/.git/x.ins"),
+    item("tree/a/.hidden/b.ins"),
+    item("tree/Lead.ins"),
+    item("tree/lead.ins"),
+    item("tree/readme"),
+  ];
+  const { converted, leftOut } = partedTake(items);
+  // Numbers by their value; names equal but for case, lower case first.
+  assert.deepEqual(paths(converted), ["tree/lead.ins", "tree/Lead.ins", "tree/LEAD.INS", "tree/sfx2.ins", "tree/sfx10.ins"]);
+  assert.deepEqual(
+    leftOut.map(({ path, hidden }) => [path, hidden]),
+    [
+      ["tree/._lead.ins", true],
+      ["tree/.git/x.ins", true],
+      ["tree/a/.hidden/b.ins", true],
+      ["tree/notes.txt", false],
+      ["tree/readme", false],
+    ],
+  );
+  assert.ok(leftOut.every((file) => file.open === open), "a left-out file can still be read");
+  // Asked for, everything is converted; files picked one by one always are.
+  assert.equal(partedTake(items, true).converted.length, items.length);
+  assert.deepEqual(paths(partedTake([item("notes.txt", false), item(".x.ins", false)]).converted), [".x.ins", "notes.txt"]);
+  // Only the folder's first part may start with a dot.
+  assert.deepEqual([".tree/a.ins", "tree/a.ins", "tree/b/.c", "tree/b.c/d"].map(isHidden), [false, false, true, false]);
+});
+
+test("files added are sorted in with those shown; of equal paths, the one shown comes first", () => {
+  const entry = (path, id) => ({ path, id });
+  const shown = [entry("a.ins", 1), entry("lead.ins", 2), entry("sfx2.ins", 3), entry("sfx10.ins", 4)];
+  const added = [entry("bass.ins", 5), entry("lead.ins", 6), entry("sfx9.ins", 7), entry("zap.ins", 8)];
+  assert.deepEqual(
+    sortedIn(shown, added).map((e) => e.id),
+    [1, 5, 2, 6, 3, 7, 4, 8],
+  );
+  assert.deepEqual(sortedIn([], added), added);
+  assert.deepEqual(sortedIn(shown, []), shown);
+  assert.deepEqual(sortedIn([entry("b", 1)], [entry("a", 2)]).map((e) => e.id), [2, 1]);
+  // In a folder, as the list shows them.
+  const folder = sortedIn([entry("tree/b/x.ins", 1), entry("tree/c.ins", 2)], [entry("tree/a.ins", 3), entry("tree/b/y.ins", 4)]);
+  assert.deepEqual(folder.map((e) => e.id), [3, 1, 4, 2]);
+});
+
+test("progress and Stop say how many of how many", () => {
+  assert.equal(stoppedText(0, 80, counted), "Stopped before a file was read: the list is as it was.");
+  assert.equal(stoppedText(75, 10000, counted), "Stopped: 75 of 10,000 files were read and are listed; the other 9,925 were not taken.");
+  assert.equal(stoppedText(1, 2), "Stopped: 1 of 2 files were read and are listed; the other 1 were not taken.");
+  const cases = [
+    [{ doing: "Reading", done: 1500, total: 10000 }, "Reading 1,500 of 10,000 files"],
+    [{ doing: "Converting", done: 0, total: 3 }, "Converting 0 of 3 files"],
+    [{ doing: "Looking in the folders", done: 1200, total: 0 }, "Looking in the folders: 1,200 files found"],
+    [{ doing: "Looking for the files", done: 0, total: 0 }, "Looking for the files…"],
+    [{ doing: "Writing the zip", done: 0, total: 0 }, "Writing the zip…"],
+  ];
+  for (const [work, expected] of cases) assert.equal(workText(work, counted), expected);
+});

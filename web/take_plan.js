@@ -1,0 +1,76 @@
+// What a take of files decides, over plain records: each file's path, which
+// files are converted and which left out, the order that the list shows
+// them in, and what its progress and Stop say. No page here, so that node's
+// tests reach every rule.
+
+const INSTRUMENT = /\.ins$/i;
+/** Paths in the list's order: numbers by their value ("sfx2" before "sfx10"). */
+export const pathOrder = new Intl.Collator("en", { numeric: true }).compare;
+// Names that the collator holds equal ("a.ins", "A.ins") keep one order.
+const byPath = (a, b) => pathOrder(a.path, b.path) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0);
+
+/**
+ * The path of a file of a picked folder. Chromium parts a Linux name that
+ * holds a backslash into folders in webkitRelativePath ("songs/back/slash.ins"
+ * for "back\slash.ins"): the path's last part is the file's own name.
+ */
+export function pickedPath(relativePath, name) {
+  if (!relativePath) return name;
+  const parted = name.replaceAll("\\", "/");
+  if (parted !== name && relativePath.endsWith(`/${parted}`)) return `${relativePath.slice(0, -parted.length)}${name}`;
+  return relativePath;
+}
+
+/** Whether a path inside a picked folder (its first part) names a hidden file, or one in a hidden folder inside it. */
+export function isHidden(path) {
+  return path.split("/").slice(1).some((part) => part.startsWith("."));
+}
+
+/**
+ * The items of a take ({ path, fromFolder, ... }) parted into those
+ * converted and those left out, each in path order. From a folder only
+ * instruments (.ins in any case) that are not hidden are converted, unless
+ * everything is asked for; a left-out one is { path, hidden, open }.
+ */
+export function partedTake(items, everything = false) {
+  const converted = [];
+  const leftOut = [];
+  for (const item of items) {
+    // Hidden files are left out too: "._lead.ins" is a copy's resource
+    // fork, not an instrument.
+    if (item.fromFolder && !everything && (!INSTRUMENT.test(item.path) || isHidden(item.path))) {
+      leftOut.push({ path: item.path, hidden: isHidden(item.path), open: item.open });
+    } else converted.push(item);
+  }
+  converted.sort(byPath);
+  leftOut.sort(byPath);
+  return { converted, leftOut };
+}
+
+/**
+ * The list with files added, each sorted in by its path; of equal paths,
+ * those shown first. Both lists in path order: they are merged, as ten
+ * thousand files sorted again would cost the page a tenth of a second.
+ */
+export function sortedIn(shown, added) {
+  const merged = [];
+  let i = 0;
+  let j = 0;
+  while (i < shown.length && j < added.length) merged.push(byPath(added[j], shown[i]) < 0 ? added[j++] : shown[i++]);
+  while (i < shown.length) merged.push(shown[i++]);
+  while (j < added.length) merged.push(added[j++]);
+  return merged;
+}
+
+/** What the line says of a take that Stop ended, with read of wanted files read; counted writes a number. */
+export function stoppedText(read, wanted, counted = String) {
+  if (read === 0) return "Stopped before a file was read: the list is as it was.";
+  return `Stopped: ${counted(read)} of ${counted(wanted)} files were read and are listed; the other ${counted(wanted - read)} were not taken.`;
+}
+
+/** What the progress says of work ({ doing, done, total }). */
+export function workText({ doing, done, total }, counted = String) {
+  if (total > 0) return `${doing} ${counted(done)} of ${counted(total)} files`;
+  if (doing === "Looking in the folders") return `Looking in the folders: ${counted(done)} files found`;
+  return `${doing}…`;
+}
