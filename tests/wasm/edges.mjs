@@ -318,7 +318,9 @@ check("under a process title (NODE_OPTIONS=--title), names are written, and one 
   // The title takes the place of the command line's bytes, so node's strings are all there is.
   const env = { ...process.env, NODE_OPTIONS: "--title=kelpwyn-titled" };
   const files = { "lead.ins": lead, "音色.ins": lead };
-  const written = runIn(files, node, [command, "音色.ins", "out", "-b"], { env });
+  // The empty word matches what the title leaves of the command line's
+  // bytes: one word that matches is not enough.
+  const written = runIn(files, node, [command, "音色.ins", "out", "-b", ""], { env });
   assert.equal(written.status, 0, `status (standard output: ${written.stdout})`);
   assert.deepEqual(written.files.out, Buffer.from("080900df81a041a000", "hex"));
   const refused = runIn(files, node, [command, "lead.ins", "out\uFFFD.s"], { env });
