@@ -17,6 +17,10 @@ let saidAtEnd = "";
 let focusAtEnd = null; // the control that started the work, which gets the focus back if it was lost
 let choosingNotedFolder = false; // the folder's picker was opened from the note on a drop
 let cleared = null; // what Clear took away, until Undo brings it back or files are taken
+// The form and assembler of the latest Save, while the list is the one
+// saved: only a folder that holds the list's outputs in the form shown can
+// be kept in step, so keeping starts from what that Save wrote.
+let savedFor = null;
 
 /** Says text through the status line: at the start and the end of work, never while it goes on. */
 function say(text, { quiet = false } = {}) {
@@ -111,6 +115,12 @@ function stopKeeping(why) {
   byId("keep-in-step").checked = false;
   reportFolder(`No longer keeping ${kept.outputs} in step: ${why}`);
   showFolderControls();
+}
+
+/** A new list: the folder saved into no longer holds its outputs. */
+function listReplaced(why) {
+  savedFor = null;
+  stopKeeping(why);
 }
 
 /**
@@ -242,7 +252,8 @@ function showFolderControls() {
   byId("save-into-folder").hidden = !canWriteFolders || pageState.entries.length === 0;
   // Kept in step, the box stays while files are added from elsewhere.
   const kept = keptNames();
-  const offered = kept !== null || (pageState.folder !== null && targetName() !== null);
+  const saved = savedFor !== null && savedFor.form === pageState.form && savedFor.syntax === pageState.syntax;
+  const offered = kept !== null || (pageState.folder !== null && targetName() !== null && saved);
   byId("keep-in-step-choice").hidden = !canWriteFolders || !offered;
   byId("keep-in-step").disabled = !offered;
   if (offered) {
@@ -283,7 +294,7 @@ function start() {
     input.addEventListener("change", () => {
       const items = itemsOf(input);
       const name = folderPick ? sharedFolder(items.map((item) => item.path)) : null;
-      if (!adding) stopKeeping("other instruments were chosen.");
+      if (!adding) listReplaced("other instruments were chosen.");
       // The note's Choose the folder adds it whole in place of what the drop gave of it.
       const insteadOf = choosingNotedFolder && adding ? sharedFolder(items.map((item) => item.path)) : null;
       choosingNotedFolder = false;
@@ -303,7 +314,7 @@ function start() {
   // The folder chosen takes the place of what the drop gave of it; the
   // other files of the list stay.
   byId("take-note-folder").addEventListener("click", () => {
-    stopKeeping("the instruments' folder is being chosen again.");
+    listReplaced("the instruments' folder is being chosen again.");
     choosingNotedFolder = pageState.entries.length > 0;
     byId(choosingNotedFolder ? "more-folder" : "folder").click();
   });
@@ -313,7 +324,7 @@ function start() {
     askStop();
   });
   byId("clear").addEventListener("click", () => {
-    stopKeeping("the list was cleared.");
+    listReplaced("the list was cleared.");
     announcing = null;
     listEveryFile();
     cleared = clearAll();
@@ -348,6 +359,7 @@ function start() {
     say("Saving into the folder…", { quiet: true });
     const { said, stopped, kept } = await saveIntoFolder(folder, (paths) => askAboutTheirs(folder.name, paths));
     saidAtEnd = said;
+    savedFor = stopped ? null : { form: pageState.form, syntax: pageState.syntax };
     reportFolder({ text: said, names: kept.map((path) => `${path} holds other words: kept as it is`) }, { fresh: true });
     say(said, { quiet: !stopped });
     showFolderControls();
@@ -398,6 +410,7 @@ function start() {
     if (!(await chooseOutput(currentForm(), syntax))) showChoice(pageState.form, pageState.syntax);
     // The summary in the new form, for the ear too: once no later change is under way.
     else if (alone && pageState.work === null && !byId("summary").hidden) say(byId("summary-text").textContent, { quiet: true });
+    showFolderControls();
   };
   for (const control of [...document.querySelectorAll('input[name="form"]'), byId("syntax")]) {
     control.addEventListener("change", output);
@@ -441,7 +454,7 @@ function start() {
     const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;
     const adding = listed() && !onReplace;
     endDrag();
-    if (!adding) stopKeeping("the list was replaced by a drop.");
+    if (!adding) listReplaced("the list was replaced by a drop.");
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });
   });

@@ -1734,7 +1734,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       await reportSaying("not kept in step");
     };
     await unchangedAfter(() => page.click('input[name="form"][value="binary"]'), "the form changed. Save into a folder writes it in the new form.", "a change of form");
+    // The folder holds no binary outputs: it is kept in step again only
+    // once a Save has written them, or in the form it holds.
+    await page.waitForFunction(() => document.getElementById("work").hidden);
+    assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
     await page.click('input[name="form"][value="assembler"]');
+    await page.waitForFunction(() => !document.getElementById("keep-in-step-choice").hidden);
     await keepAgain();
     const syntax = await page.$eval("#syntax", (select) => select.value);
     await unchangedAfter(() => page.select("#syntax", "acme"), "the assembler changed. Save into a folder writes it for the new assembler.", "a change of assembler");
@@ -1751,6 +1756,10 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await heldNames("a drop that adds, then late.ins saved");
     await unchangedAfter(() => page.click("#clear"), "the list was cleared.", "Clear");
     await pick([root], folderPaths.length, "#folder");
+    // A new list is kept in step once it is saved; sfx2.s, edited by hand, stays.
+    assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds other words/);
+    await heldNames("a new pick of the folder, saved");
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
 
