@@ -8,6 +8,7 @@
 #include "converter/conversion.h"
 #include "converter/instrument.h"
 #include "converter/messages.h"
+#include "converter/output_form.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ char fold_case(char c) {
 }  // namespace
 
 RunOptions scan_options(int argc, const char* const* argv) {
-    bool binary_output = false;
-    bool hexlist_output = false;
+    int form = 0;  // the latest row of kOutputForms that an option named
     RunOptions options{ConversionOptions{}, true};
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
@@ -59,17 +59,13 @@ RunOptions scan_options(int argc, const char* const* argv) {
             continue;
         }
         const char letter = fold_case(arg[1]);
-        if (letter == 'b') {
-            binary_output = true;
-        } else if (letter == 'c') {
-            hexlist_output = true;
+        for (int row = form + 1; row < kOutputFormCount; ++row) {
+            if (kOutputForms[row].option == letter) {
+                form = row;
+            }
         }
     }
-    if (binary_output) {
-        options.conversion.form = OutputForm::Binary;
-    } else if (hexlist_output) {
-        options.conversion.form = OutputForm::HexList;
-    }
+    options.conversion.form = kOutputForms[form].form;
     return options;
 }
 

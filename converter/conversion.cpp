@@ -2,6 +2,7 @@
 
 #include "converter/effect_encoder.h"
 #include "converter/instrument_reader.h"
+#include "converter/output_form.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
         return outcome(ConversionStatus::NotAnInstrument, false);
     }
 
-    FILE* stream = destination.create(destination.context, options.form == OutputForm::Binary);
+    FILE* stream = destination.create(destination.context, !output_form_info(options.form).text);
     if (stream == nullptr) {
         return outcome(ConversionStatus::DestinationUnwritable, false);
     }
@@ -62,6 +63,7 @@ ConversionOutcome convert_source(FILE* source, Instrument& instrument,
         case EncodeResult::Ok:
             break;
     }
+    finish_output(writer);
     // A full disk must not pass for a good conversion.
     return outcome(close_destination(stream) ? ConversionStatus::Converted
                                              : ConversionStatus::DestinationUnwritable,

@@ -1,6 +1,7 @@
 // One conversion from an open source stream to a destination that it
-// creates, the one way into the converter for the command (run.cpp) and the
-// JavaScript API (wasm/api_entry.cpp). It prints nothing: the outcome says
+// creates, the way in to a conversion for the command (run.cpp) and the
+// JavaScript API (wasm/api_entry.cpp, which also encodes the effect once
+// more for its own bytes). It prints nothing: the outcome says
 // what happened, and conversion_message (messages.h) gives the text that the
 // command prints for it.
 #ifndef KELPWYN_CONVERTER_CONVERSION_H

@@ -5,7 +5,13 @@
 #ifndef KELPWYN_CONVERTER_CONVERSION_OPTIONS_H
 #define KELPWYN_CONVERTER_CONVERSION_OPTIONS_H
 
-enum class OutputForm { Binary, AssemblerSource, HexList };
+// The forms, each with its row in kOutputForms (output_form.h).
+enum class OutputForm {
+    Binary,
+    AssemblerSource,
+    HexList,
+    Count,  // not a form: how many there are
+};
 
 // The directive that opens each line of the assembler form: dc.b (the
 // default), !byte or .byte. The text forms' layout is the same for all.

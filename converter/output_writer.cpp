@@ -21,6 +21,12 @@ static_assert(sizeof kLineStarts / sizeof kLineStarts[0] ==
                   static_cast<unsigned>(ByteDirective::Count),
               "one line start for each ByteDirective");
 
+// What each form writes after the stream's last byte, by OutputForm: none
+// of these three needs anything.
+const char* const kClosings[] = {"", "", ""};
+static_assert(sizeof kClosings / sizeof kClosings[0] == static_cast<unsigned>(OutputForm::Count),
+              "a closing text for each OutputForm");
+
 // Every full line ends right after its 16th value; a short last line has no
 // line end.
 void emit_assembler(OutputWriter& writer, unsigned value) {
@@ -81,5 +87,13 @@ void emit_byte(OutputWriter& writer, unsigned value) {
         case OutputForm::HexList:
             emit_hex_list(writer, value);
             break;
+        case OutputForm::Count:
+            break;
+    }
+}
+
+void finish_output(OutputWriter& writer) {
+    if (writer.options.form != OutputForm::Count) {
+        fputs(kClosings[static_cast<int>(writer.options.form)], writer.stream);
     }
 }

@@ -1,4 +1,4 @@
-// Renders the effect stream byte by byte in one of the three output forms.
+// Renders the effect stream byte by byte in one of the output forms.
 #ifndef KELPWYN_CONVERTER_OUTPUT_WRITER_H
 #define KELPWYN_CONVERTER_OUTPUT_WRITER_H
 
@@ -17,8 +17,14 @@ struct OutputWriter {
 
 OutputWriter make_output_writer(FILE* stream, const ConversionOptions& options);
 
-// Writes one byte (0 to 255) at once. Nothing is written before the first
-// byte or after the last: a stream needs no opening or closing step.
+// Writes one byte (0 to 255) at once; a form's opening text goes out with
+// its first byte.
 void emit_byte(OutputWriter& writer, unsigned value);
+
+// The closing step: writes the form's closing text after the last byte,
+// once the whole stream is written (the three forms so far close with
+// nothing). A stream that the encoder refused is left as it stopped, with
+// no closing text.
+void finish_output(OutputWriter& writer);
 
 #endif

@@ -13,6 +13,7 @@
 #include "cli/run.h"
 #include "converter/assembler_syntax.h"
 #include "converter/messages.h"
+#include "converter/output_form.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/test_files.h"
 
@@ -34,6 +35,20 @@ static_assert(sizeof kAssemblerLines / sizeof kAssemblerLines[0] ==
                   static_cast<unsigned>(ByteDirective::Count),
               "the worked example's lines for each ByteDirective");
 const char kHexList[] = "0x08,0x09,0x00,0xdf,0x81,0xa0,0x41,0xa0,0x00";
+// The worked example in each form, by OutputForm; the assembler form's is
+// the --syntax options' line of kAssemblerLines.
+struct WorkedExample {
+    const char* bytes;
+    std::size_t size;
+};
+const WorkedExample kWorkedExamples[] = {
+    {kBinary, sizeof kBinary - 1},
+    {nullptr, 0},
+    {kHexList, sizeof kHexList - 1},
+};
+static_assert(sizeof kWorkedExamples / sizeof kWorkedExamples[0] ==
+                  static_cast<unsigned>(OutputForm::Count),
+              "the worked example in each OutputForm");
 
 // The converter's message for an unknown name, as its own writer words it.
 char g_unknown_syntax[512];
@@ -93,19 +108,23 @@ bool holds_worked_example(const FileContent& content) {
     return holds(content, g_worked_example.data(), g_worked_example.size());
 }
 
-// The form the options ask for, decided the plain way: any option whose
-// second character is b or B means binary, else any with c or C the hex list.
-char wanted_form(int argc, char** argv) {
-    char form = 'a';
+// The form the options ask for, decided the plain way: of the forms whose
+// letter is some option's second character, in either case, the one latest
+// in the table (binary over the hex list); else the default.
+OutputForm wanted_form(int argc, char** argv) {
+    int latest = 0;
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strncmp(arg, "--syntax", 8) == 0 && (arg[8] == '\0' || arg[8] == '=')) continue;
         if ((arg[0] == '-' || arg[0] == '/') && std::strlen(arg) > 1) {
-            if (arg[1] == 'b' || arg[1] == 'B') return 'b';
-            if (arg[1] == 'c' || arg[1] == 'C') form = 'c';
+            for (int row = 1; row < kOutputFormCount; ++row) {
+                const char letter = kOutputForms[row].option;
+                if ((arg[1] == letter || arg[1] == letter - 'a' + 'A') && row > latest)
+                    latest = row;
+            }
         }
     }
-    return form;
+    return kOutputForms[latest].form;
 }
 
 // The assembler text that the --syntax options ask for, or null when one of
@@ -219,16 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(status == 0);
     const FileContent& written = destination == kOut ? out : destination == kLead ? lead : junk;
-    switch (wanted_form(argc, argv)) {
-        case 'b':
-            FUZZ_CHECK(holds(written, kBinary, sizeof kBinary - 1));
-            break;
-        case 'c':
-            FUZZ_CHECK(holds(written, kHexList));
-            break;
-        default:
-            FUZZ_CHECK(holds(written, assembler));
-            break;
+    const OutputForm form = wanted_form(argc, argv);
+    if (form == OutputForm::AssemblerSource) {
+        FUZZ_CHECK(holds(written, assembler));
+    } else {
+        const WorkedExample& example = kWorkedExamples[static_cast<int>(form)];
+        FUZZ_CHECK(holds(written, example.bytes, example.size));
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzz target: the fuzzer's bytes are a whole instrument file. It is read,
-// encoded and rendered in all three forms, and the results are checked for
+// encoded and rendered in every form of the converter's table, and the results are checked for
 // what a correct conversion keeps, not only for the absence of a crash.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "converter/effect_encoder.h"
 #include "converter/instrument.h"
 #include "converter/instrument_reader.h"
+#include "converter/output_form.h"
 #include "converter/output_writer.h"
 #include "fuzz/fuzz_check.h"
 
@@ -47,6 +48,7 @@ Rendering render(const Instrument& instrument, OutputForm form) {
     FUZZ_CHECK(stream != nullptr);
     OutputWriter writer = make_output_writer(stream, {form});
     rendering.result = encode_effect(instrument, writer);
+    if (rendering.result == EncodeResult::Ok) finish_output(writer);
     std::fclose(stream);
     return rendering;
 }
@@ -120,12 +122,25 @@ bool parse_hex_list(const Rendering& r, unsigned char* values, std::size_t& coun
     return true;
 }
 
-void check_text_form_carries(const Rendering& text, const Rendering& binary, bool assembler) {
+// The binary form's bytes are the values themselves.
+bool parse_binary(const Rendering& binary, unsigned char* values, std::size_t& count) {
+    if (binary.size > kLongestStream) return false;
+    std::memcpy(values, binary.text, binary.size);
+    count = binary.size;
+    return true;
+}
+
+// How each form's output is read back into its values, by OutputForm.
+using FormParser = bool (*)(const Rendering&, unsigned char*, std::size_t&);
+const FormParser kFormParsers[] = {parse_binary, parse_assembler, parse_hex_list};
+static_assert(sizeof kFormParsers / sizeof kFormParsers[0] ==
+                  static_cast<unsigned>(OutputForm::Count),
+              "a parser for each OutputForm");
+
+void check_form_carries(const Rendering& text, const Rendering& binary, OutputForm form) {
     unsigned char values[kLongestStream];
     std::size_t count = 0;
-    const bool parsed =
-        assembler ? parse_assembler(text, values, count) : parse_hex_list(text, values, count);
-    FUZZ_CHECK(parsed);
+    FUZZ_CHECK(kFormParsers[static_cast<int>(form)](text, values, count));
     FUZZ_CHECK(text.result == binary.result);
     FUZZ_CHECK(count == binary.size);
     FUZZ_CHECK(std::memcmp(values, binary.text, count) == 0);
@@ -207,13 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!instrument.recognised) return 0;
 
     const Rendering binary = render(instrument, OutputForm::Binary);
-    const Rendering assembler = render(instrument, OutputForm::AssemblerSource);
-    const Rendering hex_list = render(instrument, OutputForm::HexList);
     check_stream(instrument, binary);
-    check_text_form_carries(assembler, binary, true);
-    check_text_form_carries(hex_list, binary, false);
+    for (int row = 0; row < kOutputFormCount; ++row) {
+        const Rendering rendering = render(instrument, kOutputForms[row].form);
+        check_form_carries(rendering, binary, kOutputForms[row].form);
+        std::free(rendering.text);
+    }
     std::free(binary.text);
-    std::free(assembler.text);
-    std::free(hex_list.text);
     return 0;
 }

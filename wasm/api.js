@@ -18,6 +18,13 @@ const FACTS = JSON.parse('@KELPWYN_FACTS@');
 /** Every output form, the default first. */
 export const forms = Object.freeze(FACTS.forms);
 
+/**
+ * Every output form's row of the converter's table, in the order of forms:
+ * { name, option (the command's, "-c"; null for the default), words ("hex
+ * list"), extension ("h"), text (false for binary) }.
+ */
+export const outputForms = Object.freeze(FACTS.outputForms.map((row) => Object.freeze(row)));
+
 /** Every assembler syntax, the default first, as the command's --syntax takes them. */
 export const syntaxes = Object.freeze(FACTS.syntaxes);
 

@@ -12,6 +12,8 @@
 #include "converter/instrument_reader.h"
 #include "converter/left_out.h"
 #include "converter/messages.h"
+#include "converter/output_form.h"
+#include "converter/output_writer.h"
 
 namespace {
 
@@ -22,19 +24,6 @@ constexpr size_t kSourceCapacity = 4 + kParamCount + kNameLength + 3 * (1 + 2 * 
 
 unsigned char g_source[kSourceCapacity];
 
-// The forms by the names that the API takes, in the order of the numbers
-// that kelpwyn_convert takes.
-struct FormName {
-    const char* name;
-    OutputForm form;
-};
-const FormName kForms[] = {
-    {"assembler", OutputForm::AssemblerSource},
-    {"hexlist", OutputForm::HexList},
-    {"binary", OutputForm::Binary},
-};
-constexpr int kFormCount = sizeof kForms / sizeof kForms[0];
-
 // Whether each ConversionStatus stopped an effect that was under way (then
 // it is also the stop's reason).
 const bool kStopsEffect[] = {false, false, false, false, true, true, true};
@@ -44,7 +33,7 @@ static_assert(sizeof kStopsEffect / sizeof kStopsEffect[0] == kConversionStatusC
 // The options of a call, as api.js writes them before kelpwyn_convert: one
 // 32-bit field for each name of kOptionNames, in that order.
 struct ApiOptions {
-    int form;    // an index into kForms
+    int form;    // an index into kOutputForms
     int syntax;  // an index into kAssemblerSyntaxes
 };
 const char* const kOptionNames[] = {"form", "syntax"};
@@ -55,7 +44,7 @@ ApiOptions g_options = {0, 0};
 // The converter's record for the call's options.
 ConversionOptions conversion_options(const ApiOptions& api) {
     ConversionOptions options;
-    options.form = kForms[api.form >= 0 && api.form < kFormCount ? api.form : 0].form;
+    options.form = kOutputForms[api.form >= 0 && api.form < kOutputFormCount ? api.form : 0].form;
     if (api.syntax >= 0 && api.syntax < kAssemblerSyntaxCount) {
         options.directive = kAssemblerSyntaxes[api.syntax].directive;
     }
@@ -99,6 +88,11 @@ FILE* create_memory_file(const void* context, bool /*binary: no line ends to tra
     return stream;
 }
 
+// A form's row by the number that kelpwyn_convert takes; null for none.
+const OutputFormInfo* form_row(int index) {
+    return index >= 0 && index < kOutputFormCount ? &kOutputForms[index] : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -120,12 +114,27 @@ const char* kelpwyn_syntax_name(int index) {
     return index >= 0 && index < kAssemblerSyntaxCount ? kAssemblerSyntaxes[index].name : nullptr;
 }
 
-// The forms' names, by the number that kelpwyn_convert takes.
+// The forms' rows, by the number that kelpwyn_convert takes: the name, the
+// command's option letter (0 for the default), the words, the extension and
+// whether the form is text, so that the page names and files each form as
+// the converter's table does.
 int kelpwyn_form_count() {
-    return kFormCount;
+    return kOutputFormCount;
 }
 const char* kelpwyn_form_name(int index) {
-    return index >= 0 && index < kFormCount ? kForms[index].name : nullptr;
+    return form_row(index) == nullptr ? nullptr : form_row(index)->name;
+}
+int kelpwyn_form_option(int index) {
+    return form_row(index) == nullptr ? 0 : form_row(index)->option;
+}
+const char* kelpwyn_form_words(int index) {
+    return form_row(index) == nullptr ? nullptr : form_row(index)->words;
+}
+const char* kelpwyn_form_extension(int index) {
+    return form_row(index) == nullptr ? nullptr : form_row(index)->extension;
+}
+int kelpwyn_form_is_text(int index) {
+    return form_row(index) != nullptr && form_row(index)->text;
 }
 
 // The outcomes' names, by ConversionStatus, and which of them stop an
@@ -178,6 +187,7 @@ int kelpwyn_convert(size_t size) {
             binary.form = OutputForm::Binary;
             OutputWriter writer = make_output_writer(effect, binary);
             encode_effect(g_instrument, writer);
+            finish_output(writer);
             fclose(effect);
         }
     }

@@ -21,8 +21,9 @@ export function stripExports(source, path) {
 }
 
 /**
- * What the module knows that the API states as constants: the names of its
- * output forms and its assembler syntax table in their order, the name of
+ * What the module knows that the API states as constants: its output forms'
+ * table (names, options, words, extensions) and its assembler syntax table
+ * in their order, the name of
  * each outcome by status and whether it stops an effect under way, the
  * reader's capacity, the length limit, the command's message for each
  * outcome and the fields of the options' record.
@@ -34,8 +35,16 @@ function moduleFacts(moduleBytes) {
   const text = (start) => Buffer.from(memory.subarray(start, memory.indexOf(0, start))).toString("latin1");
   const list = (count, name) => Array.from({ length: count }, (_, i) => text(name(i)));
   const outcomes = list(exports.kelpwyn_outcome_count(), exports.kelpwyn_outcome_name);
+  const forms = list(exports.kelpwyn_form_count(), exports.kelpwyn_form_name);
   return {
-    forms: list(exports.kelpwyn_form_count(), exports.kelpwyn_form_name),
+    forms,
+    outputForms: forms.map((name, i) => ({
+      name,
+      option: exports.kelpwyn_form_option(i) === 0 ? null : `-${String.fromCharCode(exports.kelpwyn_form_option(i))}`,
+      words: text(exports.kelpwyn_form_words(i)),
+      extension: text(exports.kelpwyn_form_extension(i)),
+      text: exports.kelpwyn_form_is_text(i) !== 0,
+    })),
     syntaxes: list(exports.kelpwyn_syntax_count(), exports.kelpwyn_syntax_name),
     outcomes,
     stoppingOutcomes: outcomes.filter((_, status) => exports.kelpwyn_outcome_stops_effect(status) !== 0),
@@ -61,6 +70,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   writeFileSync(join(packageDir, "index.js"), api);
   writeFileSync(
     join(packageDir, "index.cjs"),
-    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, forms, syntaxes, outcomes, sourceCapacity, maxEffectBytes, messages, unreadableMessage };\n`,
+    `"use strict";\n${stripExports(api, sourcePath)}\nmodule.exports = { convert, ready, forms, outputForms, syntaxes, outcomes, sourceCapacity, maxEffectBytes, messages, unreadableMessage };\n`,
   );
 }

@@ -7,8 +7,7 @@ import { HIGHEST_WAVEFORM, LOWEST_NOTE, decodeEffect, hexByte, noteName } from "
 import { plotView } from "./effect_plot.js";
 import { HIDDEN_CHARACTERS } from "./output_names.js";
 import { lossLine } from "./result_words.js";
-
-const TEXT_LABELS = { assembler: "Assembler source", hexlist: "Hex list" };
+import { formLabel, formRow } from "./output_forms.js";
 
 /** A new element with its attributes and children. */
 export function element(tag, attributes = {}, ...children) {
@@ -282,9 +281,9 @@ export function fileBody(name, file, result, form) {
   if (result.status === 0) {
     const output = element("div", { class: "output" });
     const actions = element("div", { class: "actions" });
-    if (form !== "binary") {
+    if (formRow(form).text) {
       const text = new TextDecoder().decode(result.output);
-      const label = `${TEXT_LABELS[form]} of ${shownName(name)}`;
+      const label = `${formLabel(form)} of ${shownName(name)}`;
       const pre = wrappableText(text);
       pre.classList.add(form);
       output.append(element("div", { class: "text", role: "group", "aria-label": label, tabindex: "0" }, pre));

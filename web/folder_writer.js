@@ -11,6 +11,7 @@
 import { counted, plural } from "./counts.js";
 import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, stopWanted, updateEntry } from "./page_state.js";
 import { insideFolder, outputPaths } from "./output_names.js";
+import { formRow } from "./output_forms.js";
 import { keptInStep, lookChanges, planFolder, sameBytes, writtenAfter } from "./folder_plan.js";
 
 /** Whether the browser can hand the page a folder to write. */
@@ -205,7 +206,7 @@ function folderState(source) {
   const prefix = `${source.name}/`;
   const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix));
   const shown = own.map((entry) => insideFolder(entry.path, source.name));
-  const outputs = outputPaths(shown, pageState.form);
+  const outputs = outputPaths(shown, formRow(pageState.form).extension);
   return new Map(
     own.map((entry, i) => {
       const result = pageState.results.get(entry.id);

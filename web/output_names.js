@@ -13,9 +13,6 @@ const UNSTORABLE = /[<>:"\\|?*]/g;
 // Device names, which Windows takes for the device whatever follows a dot.
 const RESERVED = /^(con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
 
-/** The extension of each form's file. */
-const FORM_EXTENSIONS = Object.freeze({ assembler: "s", hexlist: "h", binary: "bin" });
-
 // What may need a change, tested first: most names need none.
 const MAY_CHANGE = /[\u0000-\u001f\u007f-\u009f\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff<>:"\\|?*]|[. ]$|^(con|prn|aux|nul|com|lpt)/i;
 
@@ -57,9 +54,8 @@ function wantedNames(paths) {
   });
 }
 
-/** The output path of a wanted name with a number (1: its own name). */
-function numberedPath(form) {
-  const extension = FORM_EXTENSIONS[form];
+/** The output path of a wanted name with a number (1: its own name), with the form's extension. */
+function numberedPath(extension) {
   return ({ folders, base }, number) => [...folders, storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)].join("/");
 }
 
@@ -70,10 +66,10 @@ function numberedPath(form) {
  * has that name without case; null for an output with its own name.
  * @param {string[]} paths the instrument paths, as outputPaths takes them
  * @param {string[]} outputs their outputPaths
- * @param {string} form
+ * @param {string} extension the form's, as outputPaths takes it
  */
-export function numberingReasons(paths, outputs, form) {
-  const pathOf = numberedPath(form);
+export function numberingReasons(paths, outputs, extension) {
+  const pathOf = numberedPath(extension);
   const own = wantedNames(paths).map((name) => pathOf(name, 1));
   const byKey = new Map(outputs.map((path, i) => [collationKey(path), i]));
   return outputs.map((path, i) => {
@@ -89,11 +85,11 @@ export function numberingReasons(paths, outputs, form) {
  * ("lead-2.s"), skipping every number that gives a name that some file of
  * the set has of its own, so that a name never says another file.
  * @param {string[]} paths paths inside the picked folder, parted by "/"
- * @param {string} form "assembler", "hexlist" or "binary"
+ * @param {string} extension the form's, without the dot: "s"
  */
-export function outputPaths(paths, form) {
+export function outputPaths(paths, extension) {
   const wanted = wantedNames(paths);
-  const pathOf = numberedPath(form);
+  const pathOf = numberedPath(extension);
   // A file may take neither a name that a folder has, nor one that another
   // file has of its own.
   const folders = new Set();

@@ -7,6 +7,7 @@
 import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
 import { counted } from "./counts.js";
 import { insideFolder, numberingReasons, outputPaths, sharedFolder } from "./output_names.js";
+import { formRow } from "./output_forms.js";
 import { inSlices, nextTask } from "./scheduler.js";
 import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take_plan.js";
 
@@ -586,8 +587,9 @@ export function shownPath(entry) {
 export function outputNames() {
   if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
     const shown = pageState.entries.map(shownPath);
-    const paths = outputPaths(shown, pageState.form);
-    const reasons = numberingReasons(shown, paths, pageState.form);
+    const { extension } = formRow(pageState.form);
+    const paths = outputPaths(shown, extension);
+    const reasons = numberingReasons(shown, paths, extension);
     namesOf = {
       entries: pageState.entries,
       form: pageState.form,

@@ -9,11 +9,11 @@ import { outputNames, pageState, renamedNames, shownPath, sharedFolderName, take
 import { copyUnshown, showCopied, element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName, sharedFolder } from "./output_names.js";
 import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
+import { formRow } from "./output_forms.js";
 import { nextTask } from "./scheduler.js";
 import { composed, keeps, listedText, nameQuery, narrowed } from "./list_filters.js";
 
 const ROWS_PER_BLOCK = 50;
-const FORM_NAMES = { assembler: "assembler source", hexlist: "hex list", binary: "binary" };
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
@@ -365,7 +365,7 @@ export function drawSummary() {
     converted,
     failed: failures,
     folder,
-    formName: FORM_NAMES[pageState.form],
+    formName: formRow(pageState.form).words,
     syntax: pageState.form === "assembler" ? pageState.syntax : null,
     leftOut: leftOut.length,
     hiddenLeftOut: hidden,

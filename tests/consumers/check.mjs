@@ -24,7 +24,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, write
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { instrumentFiles, nativeConversion } from "../wasm/conversions.js";
+import { FORM_OPTIONS, instrumentFiles, nativeConversion } from "../wasm/conversions.js";
 import { serve } from "../web/serve.js";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -41,7 +41,8 @@ const nodeOf = (line) => join(tools, `node${line}`, "bin", "node");
 const npmCli = join(tools, "npm", "bin", "npm-cli.js");
 const deno = [join(tools, "@deno", "linux-x64-glibc", "deno"), "run", "-A"];
 const bun = [join(tools, "@oven", "bun-linux-x64", "bin", "bun")];
-const FORMS = ["assembler", "hexlist", "binary"];
+// Every form, as the API tests hold them to the module's own list.
+const FORMS = Object.keys(FORM_OPTIONS);
 
 const work = mkdtempSync(join(tmpdir(), "kelpwyn-consumers-"));
 let passed = 0;

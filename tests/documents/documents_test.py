@@ -38,6 +38,27 @@ def read_syntaxes(printer):
     return [Syntax(line) for line in printed(printer, "syntaxes").splitlines()]
 
 
+class Form:
+    def __init__(self, line):
+        (self.name, self.option, self.words, self.origin, self.sample, self.extension, kind,
+         output) = line.split("\t")
+        self.text = kind == "text"
+        self.output = unescape(output) if self.text else int(output)
+
+    def label(self):
+        return self.words[0].upper() + self.words[1:]
+
+
+def read_forms(printer):
+    """The converter's forms, each with examples/lead.ins converted into it."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as scratch:
+        listing = subprocess.run([printer, "forms", os.path.join(ROOT, "examples", "lead.ins"),
+                                  os.path.join(scratch, "out")], check=True, capture_output=True,
+                                 text=True).stdout
+    return [Form(line) for line in listing.splitlines()]
+
+
 def unescape(text):
     return text.encode("ascii").decode("unicode_escape")
 
@@ -154,6 +175,18 @@ def include_line(syntax):
     return line
 
 
+def readme_forms(text, forms, path):
+    """The forms' table: lead.ins in each, as the converter writes it."""
+    def output(form):
+        if not form.text:
+            return f"the {form.output} bytes themselves"
+        # A last line end shows as the end of the cell.
+        text = form.output[:-1] if form.output.endswith("\n") else form.output
+        return "<br>".join(f"`{line}`" for line in text.split("\n"))
+    rows = [f"| {f.words} | {f'`-{f.option}`' if f.option else '(none)'} | {output(f)} |" for f in forms]
+    return table_rows(text, "| form | option | output |", rows, path)
+
+
 def readme(text, syntaxes, message, path):
     """The syntaxes' table and the unknown name's row."""
     rows = [
@@ -168,6 +201,31 @@ def readme(text, syntaxes, message, path):
 
 def roff(text):
     return text.replace("\\", "\\e").replace("-", "\\-")
+
+
+def manual_forms(text, forms, path):
+    """The heads of OUTPUT FORMS' entries, one a form in the table's order, and an entry of
+    OPTIONS for each form's option. The entries' bodies are prose: a form without its entry
+    fails, and its words go in by hand."""
+    heads = [f"{f.words} (the default)" if not f.option else f"{f.words} (\\fB\\-{f.option}\\fR)"
+             for f in forms]
+    lines = text.split("\n")
+    start, end = lines.index(".SH OUTPUT FORMS"), next(
+        i for i, line in enumerate(lines) if line.startswith(".SH") and i > lines.index(".SH OUTPUT FORMS"))
+    entries = [i + 1 for i in range(start, end) if lines[i] == ".TP"]
+    missing = []
+    if len(entries) != len(heads):
+        missing.append(f"OUTPUT FORMS has {len(entries)} entries for {len(heads)} forms: {heads}")
+    else:
+        for i, head in zip(entries, heads):
+            lines[i] = head
+    options_start = lines.index(".SH OPTIONS")
+    options = lines[options_start:next(i for i, line in enumerate(lines) if line.startswith(".SH") and i > options_start)]
+    for f in forms:
+        if f.option and not any(options[i] == ".TP" and options[i + 1] == f".B \\-{f.option}"
+                                for i in range(len(options) - 1)):
+            missing.append(f"OPTIONS has no entry .TP / .B \\-{f.option} for the {f.words}")
+    return "\n".join(lines), missing
 
 
 def manual(text, syntaxes, message, path):
@@ -190,16 +248,60 @@ def package_readme(text, syntaxes, path):
     return replace_line(text, "syntaxes; // ", f"syntaxes; // [{names}], the default first", path)
 
 
-def declarations(text, syntaxes, path):
+def declarations(text, syntaxes, forms, path):
     union = " | ".join(f'"{s.name}"' for s in syntaxes)
-    return replace_line(text, "export type AssemblerSyntax = ", f"export type AssemblerSyntax = {union};", path)
+    text = replace_line(text, "export type AssemblerSyntax = ", f"export type AssemblerSyntax = {union};", path)
+    union = " | ".join(f'"{f.name}"' for f in forms)
+    return replace_line(text, "export type OutputForm = ", f"export type OutputForm = {union};", path)
 
 
-def page(text, syntaxes, path):
+def package_forms(text, forms, path):
+    """The forms that convert() takes, named in its paragraph."""
+    import re
+    said = words([f'`"{f.name}"`' for f in forms], "or")
+    new, count = re.subn(r'the form `"[a-z0-9-]+"`(?:, `"[a-z0-9-]+"`)*(?: or `"[a-z0-9-]+"`)?',
+                         lambda _: f"the form {said}", text, count=1)
+    if count != 1:
+        sys.exit(f"{path}: no words 'the form `\"...\"` or `\"...\"`'")
+    return new
+
+
+def page(text, syntaxes, forms, path):
     said = "; ".join(
         f"{words([s.name for s in run])} {'writes' if len(run) == 1 else 'write'} <code>{run[0].directive}</code>"
         for run in groups(syntaxes))
-    return replace_line(text, '<span id="syntax-hint">', f'<span id="syntax-hint">{said}</span></p>', path)
+    text = replace_line(text, '<span id="syntax-hint">', f'<span id="syntax-hint">{said}</span></p>', path)
+    # One choice a form, the default's first with the assembler's choice
+    # after it, and the others after that.
+    def choice(i, f):
+        shown = ", ".join(part for part in (f"<code>{f.sample}</code>" if f.sample else "",
+                                            f"<code>.{f.extension}</code>") if part)
+        return (f'<label><input type="radio" name="form" value="{f.name}"{" checked" if i == 0 else ""}>'
+                f'{f.label()}{f", {f.origin}" if f.origin else ""} ({shown})</label>')
+    radio = '<label><input type="radio" name="form" '
+    lines = text.split("\n")
+    at = [i for i, line in enumerate(lines) if line.startswith(radio)]
+    hint = next((i for i, line in enumerate(lines) if line.startswith('<span id="syntax-hint">')), None)
+    if not at or hint is None:
+        sys.exit(f"{path}: no form choices and syntax hint")
+    kept = [line for i, line in enumerate(lines) if i not in at]
+    first, hint = at[0], hint - sum(1 for i in at if i < hint)
+    made = [choice(i, f) for i, f in enumerate(forms)]
+    kept[hint + 1:hint + 1] = made[1:]
+    kept[first:first] = made[:1]
+    return "\n".join(kept)
+
+
+def cases_cover_forms(text, forms):
+    """Each form's option has a row of its own in the end-to-end table, and the default one."""
+    import re
+    missing = []
+    for f in forms:
+        if f.option and not re.search(rf"^form \S+ -{f.option}(?: #.*)?$", text, re.MULTILINE):
+            missing.append(f"no row 'form FORM -{f.option}' for the {f.words}")
+    if not re.search(r"^form \S+ # .*default", text, re.MULTILINE):
+        missing.append(f"no row 'form FORM # ... default' for the {forms[0].words}")
+    return missing
 
 
 def cases(text, syntaxes, path):
@@ -313,18 +415,30 @@ def main():
     if update:
         build_printer(printer)
     syntaxes = read_syntaxes(printer)
+    forms = read_forms(printer)
+    required = {}
+
+    def manual_made(text, path):
+        text, missing = manual_forms(manual(text, syntaxes, message, path), forms, path)
+        required[path] = missing
+        return text
+
+    def cases_made(text, path):
+        text = cases(text, syntaxes, path)
+        required[path] = cases_cover_forms(text, forms)
+        return text
     listing = printed(printer, "messages")
     messages = parse_messages(listing)
     message = messages["unknown-syntax"]
     with open(os.path.join(ROOT, MESSAGES_FILE), encoding="utf-8") as file:
         old_messages = parse_messages(file.read())
     made = {
-        "README.md": lambda text, path: readme(text, syntaxes, message, path),
-        "doc/kelpwyn.1": lambda text, path: manual(text, syntaxes, message, path),
-        "wasm/package/README.md": lambda text, path: package_readme(text, syntaxes, path),
-        "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, path),
-        "web/page.html": lambda text, path: page(text, syntaxes, path),
-        "tests/e2e/cases.txt": lambda text, path: cases(text, syntaxes, path),
+        "README.md": lambda text, path: readme_forms(readme(text, syntaxes, message, path), forms, path),
+        "doc/kelpwyn.1": manual_made,
+        "wasm/package/README.md": lambda text, path: package_forms(package_readme(text, syntaxes, path), forms, path),
+        "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, forms, path),
+        "web/page.html": lambda text, path: page(text, syntaxes, forms, path),
+        "tests/e2e/cases.txt": cases_made,
         "examples/README.md": lambda text, path: text,
         MESSAGES_FILE: lambda text, path: MESSAGES_HEAD + listing,
         "tests/e2e/expected/usage.txt": lambda text, path: printed(printer, "usage"),
@@ -342,12 +456,15 @@ def main():
             old = new
         if new == old:
             passed += 1
-            print(f"ok: {relative} says the converter's syntaxes and messages")
+            print(f"ok: {relative} says the converter's syntaxes, forms and messages")
         else:
             failed += 1
-            print(f"FAILED: {relative} does not say the converter's syntaxes and messages; it should read:")
+            print(f"FAILED: {relative} does not say the converter's syntaxes, forms and messages; it should read:")
             diff = difflib.unified_diff(old.split("\n"), new.split("\n"), relative, "wanted", lineterm="", n=1)
             print("\n".join(f"   {line}" for line in diff))
+        for missing in required.pop(relative, []):
+            failed += 1
+            print(f"FAILED: {relative}: {missing} (write it by hand)")
         if relative in QUOTED:
             stale = stale_quotes(relative, new, messages)
             if stale:

@@ -8,11 +8,20 @@
 //             line ends written as \n; the unknown --syntax name's message
 //             is "unknown-syntax"
 //   usage     the usage text as the command prints it
+//   forms INSTRUMENT SCRATCH
+//             one line a form, its fields split by tabs: the name, the
+//             option's letter (empty for the default), the words, whose
+//             form it is, a value's look, the extension, "text" or
+//             "binary", and the instrument converted into it by the real
+//             writer (escaped as the messages are; binary as its length)
 #include <stdio.h>
 #include <string.h>
 
 #include "converter/assembler_syntax.h"
+#include "converter/conversion.h"
+#include "converter/instrument.h"
 #include "converter/messages.h"
+#include "converter/output_form.h"
 #include "converter/output_writer.h"
 
 namespace {
@@ -56,6 +65,45 @@ int print_syntaxes() {
     return 0;
 }
 
+FILE* create_scratch(const void* path, bool binary) {
+    return fopen(static_cast<const char*>(path), binary ? "wb" : "w");
+}
+
+// Each form's row, with the instrument converted into it through a scratch
+// file, as the command converts it.
+int print_forms(const char* instrument_path, const char* scratch_path) {
+    for (int i = 0; i < kOutputFormCount; ++i) {
+        const OutputFormInfo& form = kOutputForms[i];
+        FILE* source = fopen(instrument_path, "rb");
+        if (source == nullptr) return 1;
+        ConversionOptions options;
+        options.form = form.form;
+        Instrument instrument;
+        const DestinationMaker destination{create_scratch, scratch_path};
+        if (convert_source(source, instrument, destination, options).status !=
+            ConversionStatus::Converted) {
+            return 1;
+        }
+        FILE* written = fopen(scratch_path, "rb");
+        if (written == nullptr) return 1;
+        char text[4096];
+        const size_t length = fread(text, 1, sizeof text - 1, written);
+        fclose(written);
+        remove(scratch_path);
+        text[length] = '\0';
+        const char option[2] = {form.option, '\0'};
+        printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t", form.name, option, form.words, form.origin,
+               form.sample, form.extension, form.text ? "text" : "binary");
+        if (form.text) {
+            print_escaped(text);
+        } else {
+            printf("%zu", length);
+        }
+        putchar('\n');
+    }
+    return 0;
+}
+
 int print_messages() {
     for (unsigned i = 1; i < kConversionStatusCount; ++i) {
         const auto status = static_cast<ConversionStatus>(i);
@@ -84,6 +132,7 @@ int main(int argc, char** argv) {
     if (strcmp(table, "syntaxes") == 0) return print_syntaxes();
     if (strcmp(table, "messages") == 0) return print_messages();
     if (strcmp(table, "usage") == 0) return fputs(kUsageText, stdout) < 0;
-    fputs("usage: kelpwyn_facts syntaxes|messages|usage\n", stderr);
+    if (argc == 4 && strcmp(argv[1], "forms") == 0) return print_forms(argv[2], argv[3]);
+    fputs("usage: kelpwyn_facts syntaxes|messages|usage|forms INSTRUMENT SCRATCH\n", stderr);
     return 2;
 }

@@ -33,7 +33,7 @@ import {
 const packageDir = required("KELPWYN_PACKAGE");
 const native = required("KELPWYN_NATIVE");
 const api = await import(pathToFileURL(join(packageDir, "index.js")).href);
-const { convert, ready, syntaxes, forms, outcomes } = api;
+const { convert, ready, syntaxes, forms, outputForms, outcomes } = api;
 const files = Object.fromEntries(instrumentFiles());
 const FORMS = Object.keys(FORM_OPTIONS);
 
@@ -193,6 +193,10 @@ check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares
   assert.deepEqual(syntaxes, commandSyntaxes(native), "the native command's --syntax names");
   assert.equal(syntaxes[0], "dasm");
   assert.deepEqual(forms, Object.keys(FORM_OPTIONS));
+  // The forms' rows, with the command's option of each.
+  assert.deepEqual(outputForms.map((row) => row.name), forms);
+  assert.deepEqual(outputForms.map((row) => (row.option === null ? [] : [row.option])), Object.values(FORM_OPTIONS));
+  assert.ok(Object.isFrozen(outputForms) && outputForms.every((row) => Object.isFrozen(row)));
   assert.deepEqual([...outcomes].sort(), Object.values(OUTCOME_OF_MESSAGE).sort());
   assert.equal(outcomes[0], "converted");
   for (const list of [syntaxes, forms, outcomes]) assert.ok(Object.isFrozen(list));

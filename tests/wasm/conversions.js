@@ -9,6 +9,8 @@ import { fileURLToPath } from "node:url";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
+// Each form's options for the command: the one list of forms that the tests
+// keep, held to the module's own (tests/wasm/api.mjs).
 export const FORM_OPTIONS = { assembler: [], hexlist: ["-c"], binary: ["-b"] };
 
 /** The path to a file or folder of the source tree. */

@@ -9,30 +9,30 @@ import { fileName, insideFolder, numberingReasons, outputPaths, sharedFolder, zi
 test("each path becomes its output's path, numbered only where two would meet", () => {
   const cases = [
     // Equal names in different folders keep their folders.
-    ["hexlist", ["a/lead.ins", "b/lead.ins"], ["a/lead.h", "b/lead.h"]],
+    ["h", ["a/lead.ins", "b/lead.ins"], ["a/lead.h", "b/lead.h"]],
     // A number never gives a name that another file has of its own.
-    ["hexlist", ["lead.ins", "lead.ins", "lead-2.ins"], ["lead.h", "lead-3.h", "lead-2.h"]],
-    ["assembler", ["Lead.ins", "lead.ins", "LEAD.INS"], ["Lead.s", "lead-2.s", "LEAD-3.s"]],
-    ["binary", ["café.ins", "cafe\u0301.ins"], ["café.bin", "cafe\u0301-2.bin"]],
+    ["h", ["lead.ins", "lead.ins", "lead-2.ins"], ["lead.h", "lead-3.h", "lead-2.h"]],
+    ["s", ["Lead.ins", "lead.ins", "LEAD.INS"], ["Lead.s", "lead-2.s", "LEAD-3.s"]],
+    ["bin", ["café.ins", "cafe\u0301.ins"], ["café.bin", "cafe\u0301-2.bin"]],
     // Windows' device names, its refused characters, trailing dots and spaces.
-    ["assembler", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
+    ["s", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
     // Windows takes the superscript digits for devices too.
-    ["assembler", ["com\u00b9.ins", "LPT\u00b2.ins", "lpt\u00b3.x.ins"], ["com\u00b9_.s", "LPT\u00b2_.s", "lpt\u00b3_.x.s"]],
+    ["s", ["com\u00b9.ins", "LPT\u00b2.ins", "lpt\u00b3.x.ins"], ["com\u00b9_.s", "LPT\u00b2_.s", "lpt\u00b3_.x.s"]],
     // Only a whole stem is a device's name.
-    ["assembler", ["bacon.x?.ins", "console.ins"], ["bacon.x_.s", "console.s"]],
+    ["s", ["bacon.x?.ins", "console.ins"], ["bacon.x_.s", "console.s"]],
     // A folder whose name shrinks to nothing is "_".
-    ["assembler", ["\u200b/lead.ins", ".../b.ins"], ["_/lead.s", "_/b.s"]],
-    ["assembler", ["boss: phase 2/lead?.ins", "a<b>c|d*e\"f\\g.ins"], ["boss_ phase 2/lead_.s", "a_b_c_d_e_f_g.s"]],
-    ["assembler", ["CON/lead.ins", "dots./lead.ins", "tail .ins"], ["CON_/lead.s", "dots/lead.s", "tail .s"]],
+    ["s", ["\u200b/lead.ins", ".../b.ins"], ["_/lead.s", "_/b.s"]],
+    ["s", ["boss: phase 2/lead?.ins", "a<b>c|d*e\"f\\g.ins"], ["boss_ phase 2/lead_.s", "a_b_c_d_e_f_g.s"]],
+    ["s", ["CON/lead.ins", "dots./lead.ins", "tail .ins"], ["CON_/lead.s", "dots/lead.s", "tail .s"]],
     // A file never takes a folder's name, however deep the folder.
-    ["assembler", ["x.s/a.ins", "x.ins"], ["x.s/a.s", "x-2.s"]],
-    ["assembler", ["x.s/deeper/a.ins", "x.ins"], ["x.s/deeper/a.s", "x-2.s"]],
-    ["assembler", ["a/b.s/c.ins", "a/b.ins"], ["a/b.s/c.s", "a/b-2.s"]],
+    ["s", ["x.s/a.ins", "x.ins"], ["x.s/a.s", "x-2.s"]],
+    ["s", ["x.s/deeper/a.ins", "x.ins"], ["x.s/deeper/a.s", "x-2.s"]],
+    ["s", ["a/b.s/c.ins", "a/b.ins"], ["a/b.s/c.s", "a/b-2.s"]],
     // What cannot be seen is never carried into a name.
-    ["assembler", ["rtl\u202egnp.ins", ".ins", "\u200b.ins"], ["rtlgnp.s", "instrument.s", "instrument-2.s"]],
-    ["assembler", ["notes.txt", "lead.ins.bak"], ["notes.txt.s", "lead.ins.bak.s"]],
+    ["s", ["rtl\u202egnp.ins", ".ins", "\u200b.ins"], ["rtlgnp.s", "instrument.s", "instrument-2.s"]],
+    ["s", ["notes.txt", "lead.ins.bak"], ["notes.txt.s", "lead.ins.bak.s"]],
   ];
-  for (const [form, paths, expected] of cases) assert.deepEqual(outputPaths(paths, form), expected, paths.join(", "));
+  for (const [extension, paths, expected] of cases) assert.deepEqual(outputPaths(paths, extension), expected, paths.join(", "));
 });
 
 test("the zip is named after the one folder, else after the page, and after the form", () => {
@@ -67,8 +67,8 @@ test("over random sets, every name is storable, none meets another, and the same
       const folders = Array.from({ length: depth }, () => pieces[random(pieces.length)]);
       return [...folders, `${pieces[random(pieces.length)]}${random(2) ? ".ins" : ".INS"}`].join("/");
     });
-    const names = outputPaths(paths, "assembler");
-    assert.deepEqual(outputPaths(paths, "assembler"), names);
+    const names = outputPaths(paths, "s");
+    assert.deepEqual(outputPaths(paths, "s"), names);
     const keys = names.map((name) => name.normalize("NFC").toLowerCase());
     assert.equal(new Set(keys).size, keys.length, `${paths.join(", ")} -> ${names.join(", ")}`);
     for (const name of names) {
@@ -84,14 +84,14 @@ test("over random sets, every name is storable, none meets another, and the same
 
 test("an output numbered so that no two names meet says the name it met; one with its own name says nothing", () => {
   const cases = [
-    ["assembler", ["leads/lead.ins", "leads/Lead.ins"], [null, { own: "leads/Lead.s", met: "leads/lead.s", folder: false }]],
-    ["hexlist", ["lead.ins", "lead.ins", "lead-2.ins"], [null, { own: "lead.h", met: "lead.h", folder: false }, null]],
+    ["s", ["leads/lead.ins", "leads/Lead.ins"], [null, { own: "leads/Lead.s", met: "leads/lead.s", folder: false }]],
+    ["h", ["lead.ins", "lead.ins", "lead-2.ins"], [null, { own: "lead.h", met: "lead.h", folder: false }, null]],
     // A name made storable is not a renaming.
-    ["assembler", ["con.ins", "a?.ins"], [null, null]],
-    ["assembler", ["x.s/a.ins", "x.ins"], [null, { own: "x.s", met: "x.s", folder: true }]],
-    ["binary", ["café.ins", "cafe\u0301.ins"], [null, { own: "cafe\u0301.bin", met: "café.bin", folder: false }]],
+    ["s", ["con.ins", "a?.ins"], [null, null]],
+    ["s", ["x.s/a.ins", "x.ins"], [null, { own: "x.s", met: "x.s", folder: true }]],
+    ["bin", ["café.ins", "cafe\u0301.ins"], [null, { own: "cafe\u0301.bin", met: "café.bin", folder: false }]],
   ];
-  for (const [form, paths, reasons] of cases) {
-    assert.deepEqual(numberingReasons(paths, outputPaths(paths, form), form), reasons, paths.join(" "));
+  for (const [extension, paths, reasons] of cases) {
+    assert.deepEqual(numberingReasons(paths, outputPaths(paths, extension), extension), reasons, paths.join(" "));
   }
 });

@@ -174,7 +174,11 @@ const showResult = (name, selector) => () =>
   );
 
 test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
-  const choices = [{ form: "hexlist" }, { form: "binary" }, ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax }))];
+  // Every form that the page offers, which must be the tests' list of forms.
+  await openWithFiles([]);
+  const offered = await page.$$eval('input[name="form"]', (radios) => radios.map((radio) => radio.value));
+  assert.deepEqual(offered, Object.keys(FORM_OPTIONS));
+  const choices = [...offered.filter((form) => form !== "assembler").map((form) => ({ form })), ...SYNTAXES.map((syntax) => ({ form: "assembler", syntax }))];
   for (const { form, syntax } of choices) {
     // Chromium lets a page start only about ten downloads before it asks the
     // person whether to allow more, and headless nobody answers; a page

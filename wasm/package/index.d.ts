@@ -114,6 +114,22 @@ export type ConversionStop =
 /** Every OutputForm, the default ("assembler") first. */
 export const forms: readonly OutputForm[];
 
+/** One output form as the converter's table has it. */
+export interface OutputFormRow {
+  name: OutputForm;
+  /** The command's option for it ("-c"); null for the default, which needs none. */
+  option: string | null;
+  /** What the page and the documents call it: "hex list". */
+  words: string;
+  /** Its file's extension, without the dot: "h". */
+  extension: string;
+  /** Whether it is text (the binary form is not). */
+  text: boolean;
+}
+
+/** Every form's row, in the order of forms. */
+export const outputForms: readonly OutputFormRow[];
+
 /** Every ConversionOutcome, "converted" first. */
 export const outcomes: readonly ConversionOutcome[];
 
