@@ -316,6 +316,170 @@ def cases(text, syntaxes, path):
     return between(text, f"# The rows of every name, {MADE}:", "# End of the rows made from the table.", lines, path)
 
 
+def outcomes_unlisted(readme_text, manual_text, messages):
+    """The messages without their row in the README's table of messages (status 1) or their
+    entry in the manual's EXIT STATUS: each outcome must have both, not only be right where it
+    stands."""
+    import re
+    lines = readme_text.split("\n")
+    header = lines.index("| condition | message | exit status | the destination afterwards |")
+    rows = []
+    for line in lines[header + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip() for cell in line.strip("|").split("|")])
+    in_readme = {row[1] for row in rows if len(row) == 4 and row[2] == "1"}
+    section = manual_text.split("\n.SH EXIT STATUS\n", 1)[1].split("\n.SH ", 1)[0].split("\n")
+    in_manual = {section[i + 1] for i in range(len(section) - 1) if section[i] == ".TP"}
+    missing = []
+    for name, words in messages.items():
+        words = words.rstrip("\n")
+        if f"`{words}`" not in in_readme:
+            missing.append(f"README.md: no row of the messages' table for {name} (`{words}`, status 1)")
+        if f".B {roff(words)}" not in in_manual:
+            missing.append(f"doc/kelpwyn.1: no entry of EXIT STATUS for {name} (.TP / .B {roff(words)})")
+    return missing
+
+
+def js_strings(text):
+    """The fixed parts of a script's string literals: each quoted string, and each template's
+    text between its ${...} (nested templates too). Comments and regular expressions are
+    skipped; a slash starts one where an operand cannot end before it."""
+    found, i, n = [], 0, len(text)
+    last = ""  # the last significant character outside strings
+
+    def template(i):
+        part = ""
+        while i < n and text[i] != "`":
+            if text[i] == "\\":
+                part += text[i + 1]
+                i += 2
+            elif text.startswith("${", i):
+                found.append(part)
+                part = ""
+                i = code(i + 2, "}")
+            else:
+                part += text[i]
+                i += 1
+        found.append(part)
+        return i + 1
+
+    def code(i, until):
+        nonlocal last
+        depth = 0
+        while i < n:
+            c = text[i]
+            if c == until and depth == 0:
+                return i + 1
+            if text.startswith("//", i):
+                i = text.find("\n", i)
+                i = n if i < 0 else i
+                continue
+            if text.startswith("/*", i):
+                i = text.index("*/", i) + 2
+                continue
+            if c in "\"'":
+                j, part = i + 1, ""
+                while text[j] != c:
+                    if text[j] == "\\":
+                        part += text[j + 1]
+                        j += 2
+                    else:
+                        part += text[j]
+                        j += 1
+                found.append(part)
+                i, last = j + 1, "a"
+                continue
+            if c == "`":
+                i, last = template(i + 1), "a"
+                continue
+            if c == "/" and (last == "" or last in "(,=:[!&|?{};+-*%<>~^") or (
+                    c == "/" and re.search(r"\breturn\s*$", text[max(0, i - 10):i])):
+                j, in_class = i + 1, False
+                while text[j] != "/" or in_class:
+                    if text[j] == "\\":
+                        j += 1
+                    elif text[j] == "[":
+                        in_class = True
+                    elif text[j] == "]":
+                        in_class = False
+                    j += 1
+                i, last = j + 1, "a"
+                continue
+            if c in "{([":
+                depth += 1
+            elif c in "})]":
+                depth -= 1
+            if not c.isspace():
+                last = c
+            i += 1
+        return i
+
+    import re
+    code(0, None)
+    return found
+
+
+def page_words():
+    """Every fixed piece of text that the page can show: the scripts' strings and the text and
+    attribute values of page.html."""
+    import glob
+    import html
+    import re
+    pieces = set()
+    for path in glob.glob(os.path.join(ROOT, "web", "*.js")):
+        if os.path.basename(path) == "build_page.mjs":
+            continue
+        with open(path, encoding="utf-8") as file:
+            pieces.update(js_strings(file.read()))
+    with open(os.path.join(ROOT, "web", "page.html"), encoding="utf-8") as file:
+        page = file.read()
+    page = re.sub(r"<(script|style)\b.*?</\1>", "", page, flags=re.S)
+    pieces.update(html.unescape(text) for text in re.findall(r">([^<]+)<", page))
+    pieces.update(html.unescape(value) for value in re.findall(r'="([^"]*)"', page))
+    return {piece for piece in pieces if piece}
+
+
+def page_quotes_unsaid(readme_text):
+    """The README's quotes of the page, in its section "In a browser", that the page's own text
+    cannot make: each must be its pieces in a row, numbers and $XX bytes standing for what the
+    page fills in (the first piece may start, and the last end, part way)."""
+    import re
+    section = readme_text.split("\n## In a browser\n", 1)[1].split("\n## ", 1)[0]
+    prose = " ".join(section.split())
+    quotes = re.findall(r'"([^"]+)"', prose)
+    # A quoted name or path is no phrase: a phrase is three words or more.
+    quotes += [q for q in re.findall(r"`([^`]+)`", prose)
+               if sum(1 for word in q.split() if re.search(r"[A-Za-z]{2}", word)) >= 3]
+    pieces = page_words()
+    variable = re.compile(r"\$[0-9A-F]{2}|[0-9][0-9,]*")
+
+    def made(quote):
+        # can[i]: the quote's first i characters can be made.
+        can = [True] + [False] * len(quote)
+        for i in range(len(quote)):
+            if not can[i]:
+                continue
+            token = variable.match(quote, i)
+            if token:
+                can[token.end()] = True
+            for piece in pieces:
+                if quote.startswith(piece, i):
+                    can[i + len(piece)] = True
+                elif i == 0:
+                    # The quote may start part way into a piece.
+                    for k in range(1, len(piece)):
+                        if quote.startswith(piece[k:]):
+                            can[len(piece) - k] = True
+                # ... and end part way into one.
+                rest = quote[i:]
+                if rest and piece.startswith(rest):
+                    can[len(quote)] = True
+        return can[len(quote)]
+
+    return [quote for quote in quotes if not made(quote)]
+
+
 def prerequisites_named():
     """The README's test prerequisites name every Debian package that a test of
     tests/CMakeLists.txt says it needs."""
@@ -488,6 +652,26 @@ def main():
     else:
         passed += 1
         print("ok: CONTRIBUTING.md's Layout and Build presets name every folder, packaging file and fragment")
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as file:
+        readme_text = file.read()
+    with open(os.path.join(ROOT, "doc", "kelpwyn.1"), encoding="utf-8") as file:
+        manual_text = file.read()
+    unlisted = outcomes_unlisted(readme_text, manual_text, messages)
+    if unlisted:
+        failed += 1
+        print("FAILED: an outcome without its row or entry (write it by hand):")
+        print("\n".join(f"   {item}" for item in unlisted))
+    else:
+        passed += 1
+        print("ok: every message has its row in the README's table and its entry in the manual's EXIT STATUS")
+    unsaid = page_quotes_unsaid(readme_text)
+    if unsaid:
+        failed += 1
+        print("FAILED: the README quotes words that the page (web/) does not say:")
+        print("\n".join(f"   {quote!r}" for quote in unsaid))
+    else:
+        passed += 1
+        print("ok: every phrase of the page that the README quotes is the page's own")
     unnamed = prerequisites_named()
     if unnamed:
         failed += 1
