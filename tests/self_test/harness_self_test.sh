@@ -85,6 +85,35 @@ ends_saying "it writes the words of the printer that it built" 0 "ERROR: Sound e
   bash -c 'grep -F "is over 255" "$1/README.md" "$1/doc/kelpwyn.1" && grep -qxF -- "--build $2 --target kelpwyn_facts" "$2/../cmake.log"' \
   - "$copy" "$work/build"
 
+# Another copy, which the check must refuse for what it lacks: a message
+# without its README row or its manual entry, and a phrase of the page,
+# quoted by the README, that the page no longer says.
+copy=$work/required
+mkdir -p "$copy"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+sed -i '/^| .* | `ERROR: Relative note or octave 0 found` | 1 |/d' "$copy/README.md"
+sed -i '/^\.B ERROR: Waveform greater than \$81 found$/{N;d}' "$copy/doc/kelpwyn.1"
+sed -i 's/`Loses /`Drops /' "$copy/web/result_words.js"
+for missing in "README.md: no row of the messages' table for note" \
+  "doc/kelpwyn.1: no entry of EXIT STATUS for waveform" \
+  "FAILED: the README quotes words that the page (web/) does not say"; do
+  ends_saying "the documents' check requires it: ${missing#FAILED: }" 1 "$missing" \
+    env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+done
+
+# --- the layout check -------------------------------------------------------
+
+if command -v clang-format >/dev/null; then
+  printf 'int  badly ;\n' >"$copy/converter/badly_laid_out.cpp"
+  ends_saying "the layout check fails on a file that clang-format would change" 1 \
+    "FAILED: ./converter/badly_laid_out.cpp matches .clang-format" \
+    bash "$copy/tests/format_test.sh" "$(command -v clang-format)"
+elif [ -n "${CI:-}" ]; then
+  fail "the layout check fails on a file that clang-format would change (no clang-format, and CI is set)"
+else
+  skip "the layout check fails on a file that clang-format would change" "no clang-format"
+fi
+
 # --- the assemblers' test ---------------------------------------------------
 
 # Without the assemblers (outside CI) the test skips them, and there is
