@@ -44,6 +44,8 @@ export const pageState = {
 // keep the browser reading while the page converts.
 const READ_CHUNK = 75;
 const CHUNKS_AHEAD = 3;
+// How often a pick's rows are shown again while the rest is read, in milliseconds.
+const ROWS_SHOWN_EVERY_MS = 1000;
 
 const stateListeners = new Set();
 let nextEntryId = 1;
@@ -305,7 +307,7 @@ async function readItem(item, bySlice) {
   return item.fromHandle || bySlice ? readFirstBytes(file) : streamedFirstBytes(file);
 }
 
-/** Reads and converts the items, converting each chunk while the next ones are read; null when overtaken. */
+/** Reads and converts the items, converting each chunk while the next ones are read, progress(entries so far) after each; null when overtaken. */
 async function readAndConvert(items, stillWanted, progress) {
   const entries = [];
   const chunks = Math.ceil(items.length / READ_CHUNK);
@@ -341,7 +343,7 @@ async function readAndConvert(items, stillWanted, progress) {
     }));
     if (!(await inSlices(chunk, convertEntry, stillWanted))) return null;
     entries.push(...chunk);
-    progress(entries.length);
+    progress(entries);
   }
   return entries;
 }
@@ -382,7 +384,19 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     const before = adding ? pageState.entries.length : 0;
     const total = () => before + converted.length;
     setWork("Reading", before, total());
-    const entries = await readAndConvert(stopAsked ? [] : converted, stillWanted, (done) => setWork("Reading", before + done, total()));
+    let rowsShownAt = -Infinity;
+    const entries = await readAndConvert(stopAsked ? [] : converted, stillWanted, (read) => {
+      setWork("Reading", before + read.length, total());
+      // A pick's rows show while the rest is read: its first files at once,
+      // then more every so often, as each showing draws the list again.
+      if (adding || read.length === converted.length || performance.now() - rowsShownAt < ROWS_SHOWN_EVERY_MS) return;
+      rowsShownAt = performance.now();
+      pageState.entries = read.slice();
+      pageState.leftOut = [];
+      pageState.folder = null;
+      pageState.note = null;
+      stateChanged("entries");
+    });
     if (entries === null) return;
     // The form may have changed while they were read.
     if (!(await convertStale(entries, stillWanted))) return;

@@ -470,6 +470,10 @@ test("a form chosen while a pick is read: every row, the summary and the downloa
   await holdReads(page, 75);
   await (await page.$("#files")).uploadFile(...chosen);
   await page.waitForFunction(() => /Reading 75 of 80/.test(document.getElementById("work").textContent));
+  // The files read show while the rest is read.
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length > 0);
+  assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "75 files: 75 converted, 0 failed (assembler source for dasm)");
+  assert.equal(await page.$eval("#work", (w) => w.hidden), false, "and the rest is still being read");
   await chooseForm("binary");
   await page.evaluate(() => window.releaseReads());
   await settled(80);
