@@ -54,6 +54,17 @@ test("from a folder only instruments that are not hidden are converted, each par
     ],
   );
   assert.ok(leftOut.every((file) => file.open === open), "a left-out file can still be read");
+  // Names that the collator holds equal ("sfx01", "sfx1"; an accent composed or
+  // not) take one order, whichever came first; one path twice keeps its order.
+  const twins = [item("t/sfx1.ins"), item("t/sfx01.ins"), item("t/cafe\u0301.ins"), item("t/caf\u00e9.ins")];
+  for (const given of [twins, [...twins].reverse()]) {
+    assert.deepEqual(paths(partedTake(given).converted), ["t/cafe\u0301.ins", "t/caf\u00e9.ins", "t/sfx01.ins", "t/sfx1.ins"]);
+  }
+  const first = { path: "t/x.ins", fromFolder: true, open: () => 1 };
+  const second = { path: "t/x.ins", fromFolder: true, open: () => 2 };
+  assert.deepEqual(partedTake([first, second]).converted, [first, second]);
+  // Only a name that ends in .ins is an instrument.
+  assert.deepEqual(paths(partedTake([item("t/lead.ins.bak"), item("t/lead.INS")]).leftOut), ["t/lead.ins.bak"]);
   // Asked for, everything is converted; files picked one by one always are.
   assert.equal(partedTake(items, true).converted.length, items.length);
   assert.deepEqual(paths(partedTake([item("notes.txt", false), item(".x.ins", false)]).converted), [".x.ins", "notes.txt"]);
