@@ -5,14 +5,7 @@
 import { outputNames, pageState, setWork, sharedFolderName, stopWanted } from "./page_state.js";
 import { zipName } from "./output_names.js";
 import { inSlices, nextTask } from "./scheduler.js";
-
-// The earliest time that the format can hold (it keeps local time).
-const EARLIEST = new Date(1980, 0, 1).getTime();
-
-/** A member's time: its file's own where the page knows it, else when the page read it; the same each time for the same take. */
-function memberTime(entry) {
-  return new Date(Math.max(entry.modified ?? entry.readAt, EARLIEST));
-}
+import { memberTime } from "./zip_member_time.js";
 
 /**
  * One member, stored as it is: an effect's file is a few hundred bytes at
