@@ -18,11 +18,13 @@
 //                    them all, at most 1.5 times as long as the browser
 //                    alone takes to read them (a bare page that asks for
 //                    every picked file's bytes at once and keeps none).
-//                    The page's take and the bare read run in turn, three
-//                    times each, and their medians are compared: a slow
-//                    moment of the machine stretches one of three. Where
-//                    the page is over budget, they run twice more each
-//                    and the medians of five are compared.
+//                    The page's take and the bare read run in pairs, one
+//                    after the other, and each pair gives a ratio: a slow
+//                    spell of the machine stretches both of a pair. Pairs
+//                    are taken, five at least and eleven at most, until the
+//                    budget lies outside the middle of their ratios (all
+//                    but the lowest and the highest of each ten), and the
+//                    median ratio is judged.
 //   longest task     at most 100 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
@@ -43,6 +45,8 @@
 //                    keeps the pick's 10,000 files, some 110 MiB in
 //                    Firefox's tab, before the page has them), at most
 //                    150 MiB. The browser's own process is shown apart.
+// Each page starts as a first visit does: nothing remembered from an
+// earlier page (the form that one switched to), the form the default one.
 // Prints the figures and exits 1 when the budget is broken. A browser with a
 // figure over budget is measured twice more, and each figure is judged by
 // the median of its three runs.
@@ -72,6 +76,8 @@ const callsPerBatch = 2000;
 const manyFiles = 1000;
 const mostFiles = 10000;
 const maxOverFloor = 1.5;
+const fewestPairs = 5;
+const mostPairs = 11;
 const maxMostTaskMs = 100;
 const maxScrollMedianMs = 20;
 const maxScrollFrameMs = 100;
@@ -159,6 +165,43 @@ async function pagesMiB(browser, page) {
   }
   await pause(500);
   return treeMiB(browser.process().pid, { pages: true });
+}
+
+/**
+ * Whether the budget lies outside the middle of the ratios: above or
+ * below all of them but the lowest and the highest of each ten.
+ */
+function budgetClear(ratios, budget) {
+  const sorted = [...ratios].sort((a, b) => a - b);
+  const cut = Math.ceil(sorted.length / 10);
+  const middle = sorted.slice(cut, sorted.length - cut);
+  return budget < middle[0] || budget > middle[middle.length - 1];
+}
+
+/**
+ * A new page of the page under measure, ready, as on a first visit: the
+ * browser keeps what an earlier page remembered (its origin's storage),
+ * and a clearing script of the driver's may run after the page has read
+ * it (seen in Firefox), so the page is loaded again until it shows that it
+ * remembers nothing and holds the default form.
+ */
+async function freshPage(browser, { waitUntil = "load" } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  await page.goto(pageUrl, { waitUntil });
+  for (let loads = 1; ; loads++) {
+    const state = await page.evaluate(async () => {
+      await window.kelpwyn.ready;
+      const form = document.querySelector('input[name="form"]:checked').value;
+      const stored = window.localStorage.length;
+      window.localStorage.clear();
+      return { form, stored };
+    });
+    if (state.stored === 0 && state.form === "assembler") return page;
+    if (loads === 3) throw new Error(`a new page still holds the form ${state.form} and ${state.stored} remembered items after ${loads} loads`);
+    console.log(`a new page came up remembering ${state.stored} items, in the form ${state.form}: loaded again`);
+    await page.reload({ waitUntil });
+  }
 }
 
 /**
@@ -253,11 +296,7 @@ function longestInSteps() {
 
 /** The files picked on a fresh page, and nothing more: the time to the summary and the take's longest task. */
 async function measureTake(browser, paths) {
-  const page = await browser.newPage();
-  await page.evaluateOnNewDocument(() => window.localStorage.clear());
-  await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(pageUrl);
-  await page.evaluate(() => window.kelpwyn.ready);
+  const page = await freshPage(browser);
   await page.evaluate(recordTasks);
   await page.evaluate(() => document.querySelector("#files").addEventListener("change", () => (window.stepStarted = performance.now()), true));
   await (await page.$("#files")).uploadFile(...paths);
@@ -273,13 +312,7 @@ async function measureTake(browser, paths) {
  * the page records from before the pick to after the zip.
  */
 async function measureFiles(browser, paths) {
-  const page = await browser.newPage();
-  // A first visit: the form that an earlier measure switched to is not
-  // remembered into this one.
-  await page.evaluateOnNewDocument(() => window.localStorage.clear());
-  await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(pageUrl);
-  await page.evaluate(() => window.kelpwyn.ready);
+  const page = await freshPage(browser);
   const pid = browser.process().pid;
   const before = treeMiB(pid);
   const pagesBefore = await pagesMiB(browser, page);
@@ -337,6 +370,8 @@ async function measureFiles(browser, paths) {
   const stepTaskMs = await page.evaluate(longestInSteps);
   const elements = await page.evaluate(() => document.getElementsByTagName("*").length);
   const byFrames = await page.evaluate(() => !PerformanceObserver.supportedEntryTypes.includes("longtask"));
+  // What this page remembered (the form switched to) is no later page's.
+  await page.evaluate(() => window.localStorage.clear());
   console.log(
     `${paths.length} files: the longest task while taken, scrolled, switched and zipped: ${stepTaskMs.map((ms) => ms.toFixed(0)).join(", ")} ms; ` +
       `the pages grew ${grownBy.taken}, ${grownBy.scrolled}, ${grownBy.switched} MiB once taken, scrolled and switched; ` +
@@ -359,29 +394,30 @@ async function measureFiles(browser, paths) {
 }
 
 async function measure(browserName) {
+  const began = performance.now();
   const browser = await launchBrowser({ browser: browserName, downloadPath: work });
   try {
     // The most files first, on a browser that no other page has left
     // garbage in: its collection would count as the page's task.
     const most = await measureFiles(browser, most10k);
-    // The take and the bare read in turn, three times each; five where the
-    // page's median is over budget after three, as a slow spell of the
-    // machine can stretch two of three of either.
+    // The take and the bare read in pairs, until the budget is clear of
+    // the middle of the pairs' ratios.
     const takes = [{ summaryMs: most.summaryMs, taskMs: most.stepTaskMs[0] }];
     const floors = [await browserFloors(browser, most10k)];
-    const overFloor = () => median(takes.map((take) => take.summaryMs)) > median(floors.map((floor) => floor.readMs)) * maxOverFloor;
-    for (let run = 1; run < 3 || (run < 5 && (run === 4 || overFloor())); run++) {
+    const ratios = () => takes.map((take, i) => take.summaryMs / floors[i].readMs);
+    while (takes.length < fewestPairs || (takes.length < mostPairs && !budgetClear(ratios(), maxOverFloor))) {
       takes.push(await measureTake(browser, most10k));
       floors.push(await browserFloors(browser, most10k));
     }
+    most.ratio = median(ratios());
+    most.ratios = ratios();
     most.summaryMs = median(takes.map((take) => take.summaryMs));
-    most.summariesMs = takes.map((take) => take.summaryMs);
     most.floorMs = median(floors.map((floor) => floor.readMs));
-    most.floorsMs = floors.map((floor) => floor.readMs);
     most.pickMiB = floors[0].pickMiB;
     most.taskMs = Math.max(median(takes.map((take) => take.taskMs)), ...most.stepTaskMs.slice(1));
     const readyMs = [];
-    // One load to warm the browser's own start-up, then fresh pages.
+    // One load to warm the browser's own start-up, then fresh pages; none
+    // remembers anything, as every page before them cleared what it kept.
     for (let i = 0; i <= loads; i++) {
       const page = await browser.newPage();
       await page.goto(pageUrl, { waitUntil: "domcontentloaded" });
@@ -390,9 +426,7 @@ async function measure(browserName) {
       await page.close();
     }
 
-    const page = await browser.newPage();
-    await page.goto(pageUrl);
-    await page.evaluate(() => window.kelpwyn.ready);
+    const page = await freshPage(browser);
     const perCall = await page.evaluate(
       (bytes, count, runs) => {
         const source = new Uint8Array(bytes);
@@ -421,6 +455,7 @@ async function measure(browserName) {
     await page.close();
     const thousand = await measureFiles(browser, many);
     thousand.taskMs = Math.max(0, ...thousand.stepTaskMs);
+    console.log(`${browserName}: measured in ${((performance.now() - began) / 1000).toFixed(0)} s, with ${takes.length} pairs of 10,000 files`);
     return { readyMs: median(readyMs), callMs: median(perCall), added, thousand, most };
   } finally {
     await browser.close();
@@ -439,14 +474,14 @@ function browserFigures(browserName, m) {
     { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
     {
       label: `${at} 10,000 files`,
-      // Already the median of three or five takes against as many bare reads.
+      // Already the median of the pairs' ratios, as many as it took.
       ofThree: true,
-      value: m.most.summaryMs,
-      max: m.most.floorMs * maxOverFloor,
+      value: m.most.ratio,
+      max: maxOverFloor,
       shown:
-        `summary after ${m.most.summaryMs.toFixed(0)} ms, the median of ${m.most.summariesMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
-        `the browser alone reads them in ${m.most.floorMs.toFixed(0)} ms, of ${m.most.floorsMs.map((ms) => ms.toFixed(0)).join(", ")}; ` +
-        `${(m.most.summaryMs / m.most.floorMs).toFixed(2)} times (budget ${maxOverFloor} times, ${(m.most.floorMs * maxOverFloor).toFixed(0)} ms)`,
+        `${m.most.ratio.toFixed(2)} times the bare read, the median of ${m.most.ratios.length} pairs: ` +
+        `${[...m.most.ratios].sort((a, b) => a - b).map((ratio) => ratio.toFixed(2)).join(", ")}; ` +
+        `summary after ${m.most.summaryMs.toFixed(0)} ms, read alone in ${m.most.floorMs.toFixed(0)} ms (medians; budget ${maxOverFloor} times)`,
     },
     {
       label: `${at} longest task`,
