@@ -41,9 +41,10 @@ export function insideFolder(path, folder) {
 }
 
 // Compared as Windows and macOS compare names: without case, and with
-// characters composed the same way.
+// characters composed the same way. Beyond ASCII, a letter's case is folded
+// through both cases, as macOS folds it: the long s is s, ß is ss.
 // Stryker disable next-line Regex: a key that is compared is a file's path, whose extension is ASCII, so a path without ASCII is never one that decides
-const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC") : path).toLowerCase();
+const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC").toUpperCase() : path).toLowerCase();
 
 /** Each path's folders (made storable) and the stem of its own name. */
 function wantedNames(paths) {

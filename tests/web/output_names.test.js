@@ -14,6 +14,10 @@ test("each path becomes its output's path, numbered only where two would meet", 
     ["h", ["lead.ins", "lead.ins", "lead-2.ins"], ["lead.h", "lead-3.h", "lead-2.h"]],
     ["s", ["Lead.ins", "lead.ins", "LEAD.INS"], ["Lead.s", "lead-2.s", "LEAD-3.s"]],
     ["bin", ["café.ins", "cafe\u0301.ins"], ["café.bin", "cafe\u0301-2.bin"]],
+    // Letters that macOS takes for others without case: the Kelvin and ohm
+    // signs, the long s, ß.
+    ["s", ["\u212a.ins", "k.ins", "\u2126.ins", "\u03c9.ins"], ["\u212a.s", "k-2.s", "\u2126.s", "\u03c9-2.s"]],
+    ["s", ["\u017f.ins", "s.ins", "stra\u00dfe.ins", "STRASSE.ins"], ["\u017f.s", "s-2.s", "stra\u00dfe.s", "STRASSE-2.s"]],
     // Windows' device names, its refused characters, trailing dots and spaces.
     ["s", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
     // Windows takes the superscript digits for devices too.
