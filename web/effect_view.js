@@ -44,6 +44,7 @@ export function decodeEffect(bytes) {
     }
     let waveform = null;
     const next = bytes[i];
+    // Stryker disable next-line ConditionalExpression,EqualityOperator: past the end next is undefined, which is never below LOWEST_NOTE; the bound says so
     if (i < bytes.length && next < LOWEST_NOTE && (next !== 0 || steps.length === 0)) {
       waveform = next;
       i++;

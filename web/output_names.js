@@ -14,10 +14,12 @@ const UNSTORABLE = /[<>:"\\|?*]/g;
 const RESERVED = /^(con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3])$/i;
 
 // What may need a change, tested first: most names need none.
+// Stryker disable next-line Regex: a name that it lets through needlessly leaves storableName as it came
 const MAY_CHANGE = /[\u0000-\u001f\u007f-\u009f\u061c\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff<>:"\\|?*]|[. ]$|^(con|prn|aux|nul|com|lpt)/i;
 
 /** One part of a path (a folder's or a file's name), made storable everywhere. */
 function storableName(part) {
+  // Stryker disable next-line ConditionalExpression: only a shortcut; the rest leaves such a name as it is
   if (!MAY_CHANGE.test(part)) return part;
   // A trailing dot or space is dropped by Windows, so two names could meet.
   let name = part.replace(HIDDEN_CHARACTERS, "").replace(UNSTORABLE, "_").replace(/[. ]+$/, "");
