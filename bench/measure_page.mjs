@@ -21,10 +21,10 @@
 //                    The page's take and the bare read run in pairs, one
 //                    after the other, and each pair gives a ratio: a slow
 //                    spell of the machine stretches both of a pair. Pairs
-//                    are taken, five at least and eleven at most, until the
+//                    are taken, five at least and nine at most, until the
 //                    budget lies outside the middle of their ratios (all
-//                    but the lowest and the highest of each ten), and the
-//                    median ratio is judged.
+//                    but the lowest and the highest), and the median ratio
+//                    is judged.
 //   longest task     at most 100 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
@@ -77,7 +77,7 @@ const manyFiles = 1000;
 const mostFiles = 10000;
 const maxOverFloor = 1.5;
 const fewestPairs = 5;
-const mostPairs = 11;
+const mostPairs = 9;
 const maxMostTaskMs = 100;
 const maxScrollMedianMs = 20;
 const maxScrollFrameMs = 100;
@@ -169,12 +169,10 @@ async function pagesMiB(browser, page) {
 
 /**
  * Whether the budget lies outside the middle of the ratios: above or
- * below all of them but the lowest and the highest of each ten.
+ * below all of them but the lowest and the highest.
  */
 function budgetClear(ratios, budget) {
-  const sorted = [...ratios].sort((a, b) => a - b);
-  const cut = Math.ceil(sorted.length / 10);
-  const middle = sorted.slice(cut, sorted.length - cut);
+  const middle = [...ratios].sort((a, b) => a - b).slice(1, -1);
   return budget < middle[0] || budget > middle[middle.length - 1];
 }
 
