@@ -46,6 +46,8 @@ test("a name's key folds case and composes accents; ASCII names are kept as they
   assert.equal(nameKey("CAF\u00c9"), "caf\u00e9");
   assert.equal(nameKey("A\u030aNGSTR\u00d6M"), "\u00e5ngstr\u00f6m");
   assert.equal(nameKey("Tab\there.INS"), "tab\there.ins");
+  // A name with no ASCII at all is composed too.
+  assert.equal(nameKey("\u03b1\u0301"), "\u03ac");
   assert.equal(nameQuery("  Lead "), "lead");
 });
 

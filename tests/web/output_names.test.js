@@ -18,6 +18,8 @@ test("each path becomes its output's path, numbered only where two would meet", 
     // signs, the long s, ß.
     ["s", ["\u212a.ins", "k.ins", "\u2126.ins", "\u03c9.ins"], ["\u212a.s", "k-2.s", "\u2126.s", "\u03c9-2.s"]],
     ["s", ["\u017f.ins", "s.ins", "stra\u00dfe.ins", "STRASSE.ins"], ["\u017f.s", "s-2.s", "stra\u00dfe.s", "STRASSE-2.s"]],
+    // Two capitals of one small letter: the theta symbol and theta.
+    ["s", ["\u03f4.ins", "\u03b8.ins"], ["\u03f4.s", "\u03b8-2.s"]],
     // Windows' device names, its refused characters, trailing dots and spaces.
     ["s", ["con.ins", "NUL.txt.ins", "aux .ins", "com1.ins"], ["con_.s", "NUL_.txt.s", "aux _.s", "com1_.s"]],
     // Windows takes the superscript digits for devices too.
