@@ -48,19 +48,82 @@ export function insideFolder(path, folder) {
 // Stryker disable next-line Regex: a key that is compared is a file's path, whose extension is ASCII, so a path without ASCII is never one that decides
 const collationKey = (path) => (/[^\x00-\x7f]/.test(path) ? path.normalize("NFC").toUpperCase() : path).toLowerCase();
 
-/** Each path's folders (made storable) and the stem of its own name. */
+/**
+ * Each path's folders (made storable, and as the start of an output path:
+ * "boss/") and the stem of its own name. Files share few folders: each is
+ * made storable once, and its parts are one array for all its files.
+ */
 function wantedNames(paths) {
+  const foldersOf = new Map();
   return paths.map((path) => {
-    const parts = path.split("/");
-    const file = parts.pop();
-    const base = file.replace(/\.ins$/i, "");
-    return { folders: parts.map(storableName), base: base.replace(HIDDEN_CHARACTERS, "") === "" ? "instrument" : base };
+    const cut = path.lastIndexOf("/");
+    // null: in no folder, as "" is the folder of "/lead.ins".
+    const folder = cut < 0 ? null : path.slice(0, cut);
+    let folders = foldersOf.get(folder);
+    if (folders === undefined) {
+      const parts = folder === null ? [] : folder.split("/").map(storableName);
+      folders = { parts, start: parts.map((part) => `${part}/`).join("") };
+      foldersOf.set(folder, folders);
+    }
+    const base = path.slice(cut + 1).replace(/\.ins$/i, "");
+    return { folders, base: base.replace(HIDDEN_CHARACTERS, "") === "" ? "instrument" : base };
   });
 }
 
 /** The output path of a wanted name with a number (1: its own name), with the form's extension. */
 function numberedPath(extension) {
-  return ({ folders, base }, number) => [...folders, storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)].join("/");
+  return ({ folders, base }, number) => `${folders.start}${storableName(`${base}${number === 1 ? "" : `-${number}`}.${extension}`)}`;
+}
+
+/** Each path's wanted name and its own output path, which numbering may change. */
+function ownOutputs(paths, extension) {
+  const wanted = wantedNames(paths);
+  const pathOf = numberedPath(extension);
+  return { wanted, pathOf, own: wanted.map((name) => pathOf(name, 1)) };
+}
+
+/** Why each output was numbered (numberingReasons), from its own output path. */
+function reasonsFrom(own, outputs) {
+  // Most sets number nothing: the outputs' keys only for one that does.
+  let byKey = null;
+  return outputs.map((path, i) => {
+    if (path === own[i]) return null;
+    // Stryker disable next-line LogicalOperator,AssignmentOperator: only a shortcut; the keys made again are the same
+    byKey ??= new Map(outputs.map((output, k) => [collationKey(output), k]));
+    const other = byKey.get(collationKey(own[i]));
+    return { own: own[i], met: other === undefined ? own[i] : outputs[other], folder: other === undefined };
+  });
+}
+
+/** The outputs (outputPaths) of wanted names with their own output paths. */
+function numberedOutputs({ wanted, pathOf, own: ownPaths }) {
+  // A file may take neither a name that a folder has, nor one that another
+  // file has of its own.
+  const folders = new Set();
+  const seen = new Set();
+  for (const { folders: folder } of wanted) {
+    if (seen.has(folder)) continue;
+    seen.add(folder);
+    const { parts } = folder;
+    for (let i = 1; i <= parts.length; i++) folders.add(collationKey(parts.slice(0, i).join("/")));
+  }
+  const ownKeys = ownPaths.map(collationKey);
+  const own = new Set(ownKeys);
+  // Most sets: no two names meet, and none is a folder's.
+  // Stryker disable next-line ConditionalExpression,LogicalOperator,MethodExpression: only a shortcut; the numbering below gives the same outputs
+  if (own.size === ownKeys.length && !ownKeys.some((key) => folders.has(key))) return ownPaths.slice();
+  const given = new Set();
+  return wanted.map((name, i) => {
+    let path = ownPaths[i];
+    let key = ownKeys[i];
+    // A number never gives a name that a file of the set has of its own.
+    for (let number = 2; given.has(key) || folders.has(key) || (path !== ownPaths[i] && own.has(key)); number++) {
+      path = pathOf(name, number);
+      key = collationKey(path);
+    }
+    given.add(key);
+    return path;
+  });
 }
 
 /**
@@ -73,14 +136,7 @@ function numberedPath(extension) {
  * @param {string} extension the form's, as outputPaths takes it
  */
 export function numberingReasons(paths, outputs, extension) {
-  const pathOf = numberedPath(extension);
-  const own = wantedNames(paths).map((name) => pathOf(name, 1));
-  const byKey = new Map(outputs.map((path, i) => [collationKey(path), i]));
-  return outputs.map((path, i) => {
-    if (path === own[i]) return null;
-    const other = byKey.get(collationKey(own[i]));
-    return { own: own[i], met: other === undefined ? own[i] : outputs[other], folder: other === undefined };
-  });
+  return reasonsFrom(ownOutputs(paths, extension).own, outputs);
 }
 
 /**
@@ -92,28 +148,14 @@ export function numberingReasons(paths, outputs, extension) {
  * @param {string} extension the form's, without the dot: "s"
  */
 export function outputPaths(paths, extension) {
-  const wanted = wantedNames(paths);
-  const pathOf = numberedPath(extension);
-  // A file may take neither a name that a folder has, nor one that another
-  // file has of its own.
-  const folders = new Set();
-  for (const { folders: parts } of wanted) {
-    for (let i = 1; i <= parts.length; i++) folders.add(collationKey(parts.slice(0, i).join("/")));
-  }
-  const ownPaths = wanted.map((name) => pathOf(name, 1));
-  const own = new Set(ownPaths.map(collationKey));
-  const given = new Set();
-  return wanted.map((name, i) => {
-    let path = ownPaths[i];
-    let key = collationKey(path);
-    // A number never gives a name that a file of the set has of its own.
-    for (let number = 2; given.has(key) || folders.has(key) || (path !== ownPaths[i] && own.has(key)); number++) {
-      path = pathOf(name, number);
-      key = collationKey(path);
-    }
-    given.add(key);
-    return path;
-  });
+  return numberedOutputs(ownOutputs(paths, extension));
+}
+
+/** outputPaths and numberingReasons at once, each name made once: { outputs, reasons }. */
+export function outputsAndReasons(paths, extension) {
+  const owned = ownOutputs(paths, extension);
+  const outputs = numberedOutputs(owned);
+  return { outputs, reasons: reasonsFrom(owned.own, outputs) };
 }
 
 /** The last part of an output path: the name of a file's own download. */

@@ -6,7 +6,7 @@
 // told when it changes; nothing here draws.
 import { convert, ready, sourceCapacity, unreadableMessage } from "../wasm/api.js";
 import { counted } from "./counts.js";
-import { insideFolder, numberingReasons, outputPaths, sharedFolder } from "./output_names.js";
+import { insideFolder, outputsAndReasons, sharedFolder } from "./output_names.js";
 import { formRow } from "./output_forms.js";
 import { inSlices, nextTask } from "./scheduler.js";
 import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take_plan.js";
@@ -602,8 +602,7 @@ export function outputNames() {
   if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
     const shown = pageState.entries.map(shownPath);
     const { extension } = formRow(pageState.form);
-    const paths = outputPaths(shown, extension);
-    const reasons = numberingReasons(shown, paths, extension);
+    const { outputs: paths, reasons } = outputsAndReasons(shown, extension);
     namesOf = {
       entries: pageState.entries,
       form: pageState.form,
