@@ -1610,7 +1610,9 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       // A folder may go while it is listed, and a file being written is not
       // readable for a moment: then look again.
       outputs = await readPrivate("outputs").catch((error) => (/NotFoundError|NotReadableError/.test(error.message) ? {} : Promise.reject(error)));
-      if (Object.keys(outputs).length === Object.keys(expected).length && outputs["lead.s"].length === expected["lead.s"].length && outputs["boss/lead.s"]) break;
+      // A file added and one taken away leave the count as it was: each is waited for.
+      const done = outputs["lead.s"]?.length === expected["lead.s"].length && outputs["boss/lead.s"] && outputs["sfx/new.s"] && !("sfx/sfx10.s" in outputs);
+      if (Object.keys(outputs).length === Object.keys(expected).length && done) break;
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     t.diagnostic(`kept in step: the outputs were written ${Date.now() - started} ms after the instruments changed`);
