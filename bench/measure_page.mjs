@@ -49,7 +49,10 @@
 // earlier page (the form that one switched to), the form the default one.
 // Prints the figures and exits 1 when the budget is broken. A browser with a
 // figure over budget is measured twice more, and each figure is judged by
-// the median of its three runs.
+// the median of its three runs. A browser that goes away under the driver
+// (its connection closed, as when its process dies) is measured again once
+// on a new one, and how its process ended and the machine's free memory
+// are shown.
 //
 // usage: node bench/measure_page.mjs PAGE   (web/node_modules must hold
 //        puppeteer-core: npm ci --prefix web)
@@ -391,9 +394,19 @@ async function measureFiles(browser, paths) {
   };
 }
 
+/**
+ * Whether an error says that the browser itself went away: its connection
+ * closed under a command (puppeteer's "Target closed" or "Connection
+ * closed"), as when its process dies. A page that hangs or whose tab
+ * crashes fails otherwise: a step's minute runs out, or its context goes.
+ */
+const browserGone = (error) => error?.name === "TargetCloseError" || error?.name === "ConnectionClosedError";
+
 async function measure(browserName) {
   const began = performance.now();
   const browser = await launchBrowser({ browser: browserName, downloadPath: work });
+  let exited = null;
+  browser.process()?.once("exit", (code, signal) => (exited = signal ?? `status ${code}`));
   try {
     // The most files first, on a browser that no other page has left
     // garbage in: its collection would count as the page's task.
@@ -455,8 +468,31 @@ async function measure(browserName) {
     thousand.taskMs = Math.max(0, ...thousand.stepTaskMs);
     console.log(`${browserName}: measured in ${((performance.now() - began) / 1000).toFixed(0)} s, with ${takes.length} pairs of 10,000 files`);
     return { readyMs: median(readyMs), callMs: median(perCall), added, thousand, most };
+  } catch (error) {
+    if (browserGone(error)) {
+      // The process's end is seen a moment after its connection's.
+      await pause(1000);
+      const availableMiB = Number(readFileSync("/proc/meminfo", "utf8").match(/^MemAvailable:\s+(\d+)/m)?.[1] ?? NaN) / 1024;
+      error.message += `; the browser's process ${exited === null ? "still runs" : `ended (${exited})`}, the machine has ${availableMiB.toFixed(0)} MiB free`;
+    }
+    throw error;
   } finally {
-    await browser.close();
+    await browser.close().catch(() => {});
+  }
+}
+
+/**
+ * measure(), once more on a new browser when the browser went away under
+ * the driver: a browser that dies once measured nothing of the page, and a
+ * second loss fails the budget with what ended it.
+ */
+async function measureOnALiveBrowser(browserName) {
+  try {
+    return await measure(browserName);
+  } catch (error) {
+    if (!browserGone(error)) throw error;
+    console.log(`${browserName} went away under the driver (${error.message}): measured again on a new browser`);
+    return measure(browserName);
   }
 }
 
@@ -508,10 +544,10 @@ function browserFigures(browserName, m) {
  * of three already is judged as it is, and calls for no more runs.
  */
 async function judgedFigures(browserName) {
-  const first = browserFigures(browserName, await measure(browserName));
+  const first = browserFigures(browserName, await measureOnALiveBrowser(browserName));
   if (first.every(({ value, max, ofThree }) => ofThree || value <= max)) return first;
   const runs = [first];
-  for (let i = 0; i < 2; i++) runs.push(browserFigures(browserName, await measure(browserName)));
+  for (let i = 0; i < 2; i++) runs.push(browserFigures(browserName, await measureOnALiveBrowser(browserName)));
   return first.map((_, k) => {
     const three = runs.map((run) => run[k]).sort((a, b) => a.value / a.max - b.value / b.max);
     const shares = runs.map((run) => `${Math.round((100 * run[k].value) / run[k].max)}%`).join(", ");
