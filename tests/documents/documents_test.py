@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 """The documents, the end-to-end table and the package's types say the
 converter's table of assembler syntaxes and its messages exactly as the
-built converter has them, and the README's test prerequisites name every
-package that tests/CMakeLists.txt says a test needs, and CONTRIBUTING's
-Layout and Build presets name every folder, packaging file and preset
-fragment. Each place that lists them is made from the tables: --update
-rewrites them all (a reworded message wherever its old words stand), and
-without it each is only checked, and a difference fails with the lines that
-it wants. --update first builds the
-printer in its build folder, so that it prints what the sources say now.
+built converter has them, the README's test prerequisites name every
+package that tests/CMakeLists.txt says a test needs, CONTRIBUTING's Layout
+and Build presets name every folder, packaging file and preset fragment, and
+the README's picture shows the page as its sources stand (page_picture.py).
+Each place that lists them is made from the tables: --update rewrites them
+all (a reworded message wherever its old words stand), and without it each
+is only checked, and a difference fails with the lines that it wants.
+--update first builds the printer in its build folder, so that it prints
+what the sources say now, and retakes a stale picture from the page test's
+screenshot.
 
-usage: tests/documents/documents_test.py [--update] FACTS_PRINTER
+usage: tests/documents/documents_test.py [--update [--screenshot PNG]] FACTS_PRINTER
   FACTS_PRINTER  the build's kelpwyn_facts (tests/documents/print_facts.cpp)
+  PNG            the page test's screenshot (build-web/web/screenshots/chromium/page.png)
 """
 import difflib
 import os
 import subprocess
 import sys
+
+import page_picture
 
 # KELPWYN_DOCUMENTS_ROOT: another tree to check, for the harnesses'
 # self-test, which plants a fault in a copy.
@@ -573,6 +578,9 @@ def main():
     update = arguments[:1] == ["--update"]
     if update:
         arguments = arguments[1:]
+    screenshot = None
+    if update and arguments[:1] == ["--screenshot"] and len(arguments) > 1:
+        screenshot, arguments = arguments[1], arguments[2:]
     if len(arguments) != 1:
         sys.exit(__doc__.split("\n\n")[1])
     printer = os.path.realpath(arguments[0])
@@ -645,6 +653,15 @@ def main():
         else:
             passed += 1
             print(f"ok: {relative}'s paragraphs and sentences are short enough to read")
+    picture_passed, said = page_picture.update(ROOT, screenshot) if update else (True, [])
+    if picture_passed:
+        picture_passed, checked = page_picture.check(ROOT)
+        said += checked
+    print("\n".join(said))
+    if picture_passed:
+        passed += 1
+    else:
+        failed += 1
     left_out = contributing_leaves_out()
     if left_out:
         failed += 1

@@ -114,6 +114,31 @@ else
   skip "the layout check fails on a file that clang-format would change" "no clang-format"
 fi
 
+# The README's picture, in another copy: a changed page source fails the
+# check; the update retakes the picture from a screenshot taken after the
+# page was built, and refuses one taken before a source changed.
+copy=$work/pictured
+mkdir -p "$copy" "$work/plain"
+(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/plain/kelpwyn_facts"
+chmod +x "$work/plain/kelpwyn_facts"
+documents() { env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$@"; }
+printf '\n/* a later rule */\n' >>"$copy/web/page.css"
+ends_saying "the documents' check fails on a page source changed since the picture" 1 \
+  "these changed: web/page.css" documents "$work/plain/kelpwyn_facts"
+shot=$copy/build-web/web/screenshots/chromium/page.png
+mkdir -p "$(dirname "$shot")"
+printf 'the page as it is now' >"$shot"
+touch "$copy/build-web/web/kelpwyn-web.html"
+touch -d "@$(($(date +%s) - 3600))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
+ends_saying "its update refuses a screenshot older than the page's sources" 1 "is older than the page's sources" \
+  documents --update "$work/plain/kelpwyn_facts"
+touch -d "@$(($(date +%s) + 60))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
+ends_saying "its update takes a screenshot of the page built from them" 0 "updated: doc/web-page.png" \
+  documents --update "$work/plain/kelpwyn_facts"
+if cmp -s "$shot" "$copy/doc/web-page.png"; then pass "the picture is then the screenshot"; else fail "the picture is then the screenshot"; fi
+ends_saying "and passes the check" 0 "ok: doc/web-page.png shows the page" documents "$work/plain/kelpwyn_facts"
+
 # --- the assemblers' test ---------------------------------------------------
 
 # Without the assemblers (outside CI) the test skips them, and there is
