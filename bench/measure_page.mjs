@@ -181,26 +181,28 @@ function budgetClear(ratios, budget) {
 
 /**
  * A new page of the page under measure, ready, as on a first visit: the
- * browser keeps what an earlier page remembered (its origin's storage),
- * and a clearing script of the driver's may run after the page has read
- * it (seen in Firefox), so the page is loaded again until it shows that it
- * remembers nothing and holds the default form.
+ * browser keeps what an earlier page remembered (its origin's storage), so
+ * a script of the driver's clears it before the page's own run. That
+ * clearing has been seen to come after the page read it (in Firefox), so a
+ * page that still shows another form than the default one is cleared and
+ * loaded again. Only the form is asked: asking the page's storage after
+ * its load made Firefox's take some 250 ms slower (1.67 against 1.39 times
+ * the bare read, four pairs each, one machine, one hour).
  */
 async function freshPage(browser, { waitUntil = "load" } = {}) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => window.localStorage.clear());
   await page.setViewport({ width: 1000, height: 900 });
   await page.goto(pageUrl, { waitUntil });
   for (let loads = 1; ; loads++) {
-    const state = await page.evaluate(async () => {
+    const form = await page.evaluate(async () => {
       await window.kelpwyn.ready;
-      const form = document.querySelector('input[name="form"]:checked').value;
-      const stored = window.localStorage.length;
-      window.localStorage.clear();
-      return { form, stored };
+      return document.querySelector('input[name="form"]:checked').value;
     });
-    if (state.stored === 0 && state.form === "assembler") return page;
-    if (loads === 3) throw new Error(`a new page still holds the form ${state.form} and ${state.stored} remembered items after ${loads} loads`);
-    console.log(`a new page came up remembering ${state.stored} items, in the form ${state.form}: loaded again`);
+    if (form === "assembler") return page;
+    if (loads === 3) throw new Error(`a new page still holds the form ${form} after ${loads} loads`);
+    console.log(`a new page came up in the form ${form}: loaded again`);
+    await page.evaluate(() => window.localStorage.clear());
     await page.reload({ waitUntil });
   }
 }
