@@ -8,23 +8,44 @@
 //   longest task     at most 200 ms while they are taken, drawn, scrolled,
 //                    switched and zipped, measured as for 10,000 below
 //   form switch      with the 1,000 files shown, from the click to the
-//                    summary in the new form, at most 300 ms
-//   a 200 MB file    what picking it adds to the browser's memory (the
-//                    resident size of all its processes), at most 10 MB
+//                    summary in the new form, at most 300 ms: the median of
+//                    five switches, to the hex list and back in turn
+//   a 200 MB file    what picking it on a fresh page adds to the browser's
+//                    memory (the resident size of all its processes) more
+//                    than a file of its first bytes alone adds, at most
+//                    10 MB, each the median of three picks in turn: a page
+//                    that reads the whole file is far over. Picking one
+//                    small file moves the memory by 4 to 17 MB of its own,
+//                    which a budget on the 200 MB file alone took for the
+//                    page's.
 //   convert()        at most 0.05 ms a call on examples/long_arpeggio.ins
 //                    inside the page, the median of batches of calls
-// and with 10,000 small instruments, one in 30 of them failing:
-//   summary          from the input's change event to the summary naming
-//                    them all, at most 1.5 times as long as the browser
-//                    alone takes to read them (a bare page that asks for
-//                    every picked file's bytes at once and keeps none).
-//                    The page's take and the bare read run in pairs, one
-//                    after the other, and each pair gives a ratio: a slow
-//                    spell of the machine stretches both of a pair. Pairs
-//                    are taken, five at least and nine at most, until the
-//                    budget lies outside the middle of their ratios (all
-//                    but the lowest and the highest), and the median ratio
-//                    is judged.
+// and with 10,000 small instruments, one in 30 of them failing, taken in
+// five pairs: the page's take, then a bare page's read of the same files (a
+// page that asks for every picked file's bytes at once and keeps none). In
+// each, the files are picked into an input of the driver's, and once the
+// browser is done with the pick (its processes idle) they are handed to the
+// page's own input and its change event sent: the pick is the driver's.
+//   own time         what the page's own work costs, apart from the
+//                    browser's read: in Chromium, its profiler's samples
+//                    whose stack holds the page's code, times their
+//                    interval (a thread that waits for a core takes none),
+//                    the median of the takes, at most 1,350 ms; in Firefox,
+//                    whose driver has no profiler, the CPU time of the
+//                    page's thread (from /proc) from the change event to
+//                    the summary, less what the bare page's thread spends
+//                    on the read, each the median of its five, at most
+//                    900 ms. The page's work and the read share the cores,
+//                    so the time to the summary holds how many the machine
+//                    has; these hold the page's work alone.
+//   summary          from the change event to the summary naming them all,
+//                    the median of the pairs' ratios to the bare read: at
+//                    most 2.5 times. The page's work and the read fill 2
+//                    cores (Firefox: some 1.1 s of CPU on the page's thread
+//                    beside 1.2 s that the read costs, and the page cannot
+//                    draw the summary before the last file is read), so
+//                    this is some 1.3 to 1.7 there, and 1.2 to 1.3 on 15;
+//                    a page that waits between reads is over it.
 //   longest task     at most 100 ms while they are read and drawn, while
 //                    the results are scrolled, the form is switched and the
 //                    zip is written: Chromium's long tasks, and in Firefox,
@@ -36,8 +57,9 @@
 //                    take's figure is the median of its takes
 //   scrolling        from the top of the results to the bottom, a screen a
 //                    frame: the median frame at most 20 ms, none over 100 ms
-//   form switch      from the click to the summary in the new form, at most
-//                    300 ms
+//   form switch      as for 1,000, at most 300 ms (one switch of Chromium's
+//                    took 220 to 290 ms on 2 cores, too near the budget to
+//                    judge one alone)
 //   Download all     from the click to the zip's file, at most 2 s
 //   memory           what the processes that run pages grow by, from the
 //                    empty page to the end of all of these, less what the
@@ -54,8 +76,9 @@
 // on a new one, and how its process ended and the machine's free memory
 // are shown.
 //
-// usage: node bench/measure_page.mjs PAGE   (web/node_modules must hold
-//        puppeteer-core: npm ci --prefix web)
+// usage: node bench/measure_page.mjs PAGE [BROWSER...]   (chromium and
+//        firefox unless named; web/node_modules must hold puppeteer-core:
+//        npm ci --prefix web)
 import { closeSync, copyFileSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -73,22 +96,38 @@ const maxSummaryMs = 1500;
 const maxTaskMs = 200;
 const maxSwitchMs = 300;
 const maxAddedMiB = 10;
+const memoryPicks = 3;
 const loads = 15;
 const batches = 21;
 const callsPerBatch = 2000;
 const manyFiles = 1000;
 const mostFiles = 10000;
-const maxOverFloor = 1.5;
-const fewestPairs = 5;
-const mostPairs = 9;
+const maxOverFloor = 2.5;
+const pairs = 5;
+// The page's own time with 10,000 files, in ms. On 2 cores the page's
+// medians were 1,120 to 1,210 in Chromium and 470 to 770 in Firefox, and
+// with 50 ms more work for every 1,000 files (bench/slowed_page.mjs) 1,490
+// and 1,090 to 1,160.
+const maxOwnMs = { chromium: 1350, firefox: 900 };
+// Chromium's profiler's interval, in microseconds.
+const sampleUs = 500;
 const maxMostTaskMs = 100;
 const maxScrollMedianMs = 20;
 const maxScrollFrameMs = 100;
 const maxMostSwitchMs = 300;
+// Form switches measured, the median judged: odd, so that the last is to the hex list.
+const switchings = 5;
 const maxZipMs = 2000;
 const maxMostMiB = 150;
 
 const pageUrl = pathToFileURL(resolve(process.argv[2] ?? "")).href;
+const browserNames = process.argv.length > 3 ? process.argv.slice(3) : ["chromium", "firefox"];
+for (const name of browserNames) {
+  if (!(name in maxOwnMs)) {
+    console.error(`no such browser: ${name} (chromium or firefox)`);
+    process.exit(2);
+  }
+}
 const arpeggioPath = fileURLToPath(new URL("../examples/long_arpeggio.ins", import.meta.url));
 const example = [...readFileSync(arpeggioPath)];
 
@@ -117,13 +156,14 @@ const descriptor = openSync(big, "r+");
 ftruncateSync(descriptor, 200 * 1024 * 1024);
 closeSync(descriptor);
 
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
 /**
- * The resident size of a process and all its descendants, in MiB, from
- * /proc; with pages only, of the processes that run pages (Chromium's
- * renderers, Firefox's tab content processes), not the browser's own, which
- * keeps what a pick of files costs it before the page has them.
+ * A process and all its descendants, from /proc, each with whether it runs
+ * pages (Chromium's renderers, Firefox's tab content processes) rather than
+ * being the browser's own or a helper of it.
  */
-function treeMiB(pid, { pages = false } = {}) {
+function processTree(pid) {
   const children = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -135,25 +175,88 @@ function treeMiB(pid, { pages = false } = {}) {
       // gone meanwhile
     }
   }
-  const runsPages = (p) => {
-    // Chromium rewrites its command line into one string.
-    const args = readFileSync(`/proc/${p}/cmdline`, "utf8").replaceAll("\0", " ");
-    return / --type=renderer /.test(args) || (/ -contentproc /.test(args) && / tab ?$/.test(args));
-  };
-  let kib = 0;
+  const tree = [];
   const visit = (p) => {
     try {
-      if (!pages || runsPages(p)) kib += Number(readFileSync(`/proc/${p}/status`, "utf8").match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
+      // Chromium rewrites its command line into one string.
+      const args = readFileSync(`/proc/${p}/cmdline`, "utf8").replaceAll("\0", " ");
+      tree.push({ pid: p, runsPages: / --type=renderer /.test(args) || (/ -contentproc /.test(args) && / tab ?$/.test(args)) });
     } catch {
       return;
     }
     for (const child of children.get(p) ?? []) visit(child);
   };
   visit(pid);
+  return tree;
+}
+
+/**
+ * The resident size of a process and all its descendants, in MiB; with
+ * pages only, of the processes that run pages, not the browser's own, which
+ * keeps what a pick of files costs it before the page has them.
+ */
+function treeMiB(pid, { pages = false } = {}) {
+  let kib = 0;
+  for (const { pid: p, runsPages } of processTree(pid)) {
+    try {
+      if (!pages || runsPages) kib += Number(readFileSync(`/proc/${p}/status`, "utf8").match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
   return kib / 1024;
 }
 
-const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+const ticksPerSecond = 100;
+// utime and stime of /proc/PID/stat or /proc/PID/task/TID/stat, in ms.
+const cpuMs = (stat) => {
+  const fields = stat.replace(/^.*\) /, "").split(" ");
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / ticksPerSecond;
+};
+
+/**
+ * The CPU time so far of the main thread (the one that runs scripts) of
+ * each process that runs pages, in ms by process id.
+ */
+function pageThreadsMs(pid) {
+  const spent = new Map();
+  for (const { pid: p, runsPages } of processTree(pid)) {
+    try {
+      if (runsPages) spent.set(p, cpuMs(readFileSync(`/proc/${p}/task/${p}/stat`, "utf8")));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return spent;
+}
+
+/** What the page threads spent between two pageThreadsMs(), a new process's all of its time. */
+function pageThreadsSpent(before, after) {
+  let ms = 0;
+  for (const [p, now] of after) ms += now - (before.get(p) ?? 0);
+  return ms;
+}
+
+/**
+ * Resolves once the browser's processes are idle (under 10 ms of CPU in
+ * all in a tenth of a second, twice running), or after 5 s.
+ */
+async function untilIdle(pid) {
+  const treeMs = () => processTree(pid).reduce((sum, { pid: p }) => {
+    try {
+      return sum + cpuMs(readFileSync(`/proc/${p}/stat`, "utf8"));
+    } catch {
+      return sum;
+    }
+  }, 0);
+  let last = treeMs();
+  for (let quiet = 0, tries = 0; quiet < 2 && tries < 50; tries++) {
+    await pause(100);
+    const now = treeMs();
+    quiet = now - last < 10 ? quiet + 1 : 0;
+    last = now;
+  }
+}
 
 /**
  * What the processes that run pages hold now, in MiB. Chromium collects
@@ -168,15 +271,6 @@ async function pagesMiB(browser, page) {
   }
   await pause(500);
   return treeMiB(browser.process().pid, { pages: true });
-}
-
-/**
- * Whether the budget lies outside the middle of the ratios: above or
- * below all of them but the lowest and the highest.
- */
-function budgetClear(ratios, budget) {
-  const middle = [...ratios].sort((a, b) => a - b).slice(1, -1);
-  return budget < middle[0] || budget > middle[middle.length - 1];
 }
 
 /**
@@ -208,25 +302,43 @@ async function freshPage(browser, { waitUntil = "load" } = {}) {
 }
 
 /**
+ * The files picked into an input of the driver's on the page, hidden, and
+ * the browser left until it is done with the pick: what a pick costs is
+ * the driver's, and handOver() then gives the files to the page.
+ */
+async function pickAside(browser, page, paths) {
+  await page.evaluate(() => {
+    const aside = document.createElement("input");
+    Object.assign(aside, { type: "file", multiple: true, hidden: true, id: "picked-aside" });
+    document.body.append(aside);
+  });
+  await (await page.$("#picked-aside")).uploadFile(...paths);
+  await untilIdle(browser.process().pid);
+}
+
+/**
  * What the browser itself costs, on a bare page with a file input: what the
  * pick of the files costs the processes that run pages before a page does
  * anything with them, and then how long the browser takes to read them all,
- * every file's bytes asked for at once: the floors under the page's own
- * figures.
+ * every file's bytes asked for at once, and what the read costs the page's
+ * thread: the floors under the page's own figures.
  */
 async function browserFloors(browser, paths) {
   const page = await browser.newPage();
-  await page.setContent('<input type="file" multiple>');
+  await page.setContent("<body></body>");
+  const pid = browser.process().pid;
   const before = await pagesMiB(browser, page);
-  await (await page.$("input")).uploadFile(...paths);
+  await pickAside(browser, page, paths);
   const pickMiB = (await pagesMiB(browser, page)) - before;
+  const threadsBefore = pageThreadsMs(pid);
   const readMs = await page.evaluate(async () => {
     const start = performance.now();
-    await Promise.all(Array.from(document.querySelector("input").files, (file) => file.arrayBuffer()));
+    await Promise.all(Array.from(document.querySelector("#picked-aside").files, (file) => file.arrayBuffer()));
     return performance.now() - start;
   });
+  const threadMs = pageThreadsSpent(threadsBefore, pageThreadsMs(pid));
   await page.close();
-  return { pickMiB, readMs };
+  return { pickMiB, readMs, threadMs };
 }
 
 /** What the summary says once the files are taken, in the assembler form. */
@@ -297,16 +409,50 @@ function longestInSteps() {
   return window.windows.map(longest);
 }
 
-/** The files picked on a fresh page, and nothing more: the time to the summary and the take's longest task. */
+/** The samples of a CPU profile whose stack holds a frame of the script at url. */
+function samplesIn(profile, url) {
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parents = new Map();
+  for (const node of profile.nodes) for (const child of node.children ?? []) parents.set(child, node.id);
+  const holds = new Map();
+  const holdsScript = (id) => {
+    if (!holds.has(id)) holds.set(id, nodes.get(id).callFrame.url === url || (parents.has(id) && holdsScript(parents.get(id))));
+    return holds.get(id);
+  };
+  return profile.samples.filter(holdsScript).length;
+}
+
+/**
+ * The files picked aside on a fresh page, then handed to its input: the
+ * time from the change event to the summary, the take's longest task, and
+ * what the page's own work cost (see ownMs at the top): Chromium's
+ * profile of the page's code, or Firefox's CPU time of the page's thread.
+ */
 async function measureTake(browser, paths) {
   const page = await freshPage(browser);
+  const pid = browser.process().pid;
   await page.evaluate(recordTasks);
-  await page.evaluate(() => document.querySelector("#files").addEventListener("change", () => (window.stepStarted = performance.now()), true));
-  await (await page.$("#files")).uploadFile(...paths);
+  await pickAside(browser, page, paths);
+  const profiler = (await browser.version()).startsWith("Chrome") ? await page.createCDPSession() : null;
+  if (profiler) {
+    await profiler.send("Profiler.enable");
+    await profiler.send("Profiler.setSamplingInterval", { interval: sampleUs });
+    await profiler.send("Profiler.start");
+  }
+  const threadsBefore = pageThreadsMs(pid);
+  await page.evaluate(() => {
+    const input = document.querySelector("#files");
+    input.files = document.querySelector("#picked-aside").files;
+    document.querySelector("#picked-aside").remove();
+    window.stepStarted = performance.now();
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  });
   const summaryMs = await untilSummary(page, takenSummary(paths));
+  const threadMs = pageThreadsSpent(threadsBefore, pageThreadsMs(pid));
+  const ownMs = profiler ? (samplesIn((await profiler.send("Profiler.stop")).profile, page.url()) * sampleUs) / 1000 : null;
   const [taskMs] = await page.evaluate(longestInSteps);
   await page.close();
-  return { summaryMs, taskMs };
+  return { summaryMs, taskMs, threadMs, ownMs };
 }
 
 /**
@@ -323,7 +469,7 @@ async function measureFiles(browser, paths) {
   await page.evaluate(() => {
     // Each step's start, taken in the capture phase before the page's own
     // handlers, and its end.
-    for (const [selector, event] of [["#files", "change"], ['input[value="hexlist"]', "click"], ["#download-all", "click"]]) {
+    for (const [selector, event] of [["#files", "change"], ['input[value="hexlist"]', "click"], ['input[value="assembler"]', "click"], ["#download-all", "click"]]) {
       document.querySelector(selector).addEventListener(event, () => (window.stepStarted = performance.now()), true);
     }
     const createObjectURL = URL.createObjectURL;
@@ -359,8 +505,15 @@ async function measureFiles(browser, paths) {
   );
   grownBy.scrolled = await pagesGrown();
   await page.evaluate(() => window.scrollTo(0, 0));
-  await page.click('input[name="form"][value="hexlist"]');
-  const switchMs = await summaryDone("\\(hex list\\)$");
+  // Switched there and back, ending in the hex list: one switch's time
+  // moves by a fifth from one to the next.
+  const switches = [];
+  for (let i = 0; i < switchings; i++) {
+    const [form, words] = i % 2 === 0 ? ["hexlist", "\\(hex list\\)$"] : ["assembler", "\\(assembler source for dasm\\)$"];
+    await page.click(`input[name="form"][value="${form}"]`);
+    switches.push(await summaryDone(words));
+  }
+  const switchMs = median(switches);
   grownBy.switched = await pagesGrown();
   await page.click("#download-all");
   await page.waitForFunction(() => window.zipAt !== undefined && document.getElementById("work").hidden, { timeout: 30000 });
@@ -397,6 +550,22 @@ async function measureFiles(browser, paths) {
 }
 
 /**
+ * What the browser's processes grow by, in MiB, when a fresh page is given
+ * one file, from before the pick to its summary.
+ */
+async function pickGrowth(browser, path) {
+  const page = await freshPage(browser);
+  await pause(500);
+  const before = treeMiB(browser.process().pid);
+  await (await page.$("#files")).uploadFile(path);
+  await page.waitForFunction(() => document.querySelector("#summary-text").textContent.startsWith("1 file:"));
+  await pause(500);
+  const grown = treeMiB(browser.process().pid) - before;
+  await page.close();
+  return grown;
+}
+
+/**
  * Whether an error says that the browser itself went away: its connection
  * closed under a command (puppeteer's "Target closed" or "Connection
  * closed"), as when its process dies. A page that hangs or whose tab
@@ -413,21 +582,29 @@ async function measure(browserName) {
     // The most files first, on a browser that no other page has left
     // garbage in: its collection would count as the page's task.
     const most = await measureFiles(browser, most10k);
-    // The take and the bare read in pairs, until the budget is clear of
-    // the middle of the pairs' ratios.
-    const takes = [{ summaryMs: most.summaryMs, taskMs: most.stepTaskMs[0] }];
-    const floors = [await browserFloors(browser, most10k)];
-    const ratios = () => takes.map((take, i) => take.summaryMs / floors[i].readMs);
-    while (takes.length < fewestPairs || (takes.length < mostPairs && !budgetClear(ratios(), maxOverFloor))) {
+    // The take and the bare read in pairs, one after the other: a slow
+    // spell of the machine stretches both of a pair.
+    const takes = [];
+    const floors = [];
+    for (let i = 0; i < pairs; i++) {
       takes.push(await measureTake(browser, most10k));
       floors.push(await browserFloors(browser, most10k));
     }
-    most.ratio = median(ratios());
-    most.ratios = ratios();
+    most.ratios = takes.map((take, i) => take.summaryMs / floors[i].readMs);
+    most.ratio = median(most.ratios);
+    most.ownByProfile = takes[0].ownMs !== null;
+    most.takeThreadMs = median(takes.map((take) => take.threadMs));
+    most.readThreads = floors.map((floor) => floor.threadMs);
+    most.readThreadMs = median(most.readThreads);
+    // The take's thread time and the read's vary apart (the read's by a
+    // fifth), so their medians are taken apart, not each pair's difference.
+    most.owns = most.ownByProfile ? takes.map((take) => take.ownMs) : takes.map((take) => take.threadMs);
+    most.ownMs = most.ownByProfile ? median(most.owns) : most.takeThreadMs - most.readThreadMs;
     most.summaryMs = median(takes.map((take) => take.summaryMs));
     most.floorMs = median(floors.map((floor) => floor.readMs));
     most.pickMiB = floors[0].pickMiB;
-    most.taskMs = Math.max(median(takes.map((take) => take.taskMs)), ...most.stepTaskMs.slice(1));
+    // The first take's, a pick of the driver's, and the pairs'.
+    most.taskMs = Math.max(median([most.stepTaskMs[0], ...takes.map((take) => take.taskMs)]), ...most.stepTaskMs.slice(1));
     const readyMs = [];
     // One load to warm the browser's own start-up, then fresh pages; none
     // remembers anything, as every page before them cleared what it kept.
@@ -457,19 +634,22 @@ async function measure(browserName) {
       batches,
     );
 
-    // A 200 MB file, against the memory before it.
-    await pause(500);
-    const before = treeMiB(browser.process().pid);
-    await (await page.$("#files")).uploadFile(big);
-    await page.waitForFunction(() => document.querySelector("#summary-text").textContent.startsWith("1 file:"));
-    await pause(500);
-    const added = treeMiB(browser.process().pid) - before;
-
     await page.close();
+    // A 200 MB file, against the same first bytes in a file of their own,
+    // in turn, the median of each.
+    const bigs = [];
+    const smalls = [];
+    for (let i = 0; i < memoryPicks; i++) {
+      bigs.push(await pickGrowth(browser, big));
+      smalls.push(await pickGrowth(browser, arpeggioPath));
+    }
+    const bigMiB = median(bigs);
+    const smallMiB = median(smalls);
+    const added = bigMiB - smallMiB;
     const thousand = await measureFiles(browser, many);
     thousand.taskMs = Math.max(0, ...thousand.stepTaskMs);
-    console.log(`${browserName}: measured in ${((performance.now() - began) / 1000).toFixed(0)} s, with ${takes.length} pairs of 10,000 files`);
-    return { readyMs: median(readyMs), callMs: median(perCall), added, thousand, most };
+    console.log(`${browserName}: measured in ${((performance.now() - began) / 1000).toFixed(0)} s, with ${pairs} pairs of 10,000 files`);
+    return { readyMs: median(readyMs), callMs: median(perCall), added, bigMiB, smallMiB, thousand, most };
   } catch (error) {
     if (browserGone(error)) {
       // The process's end is seen a moment after its connection's.
@@ -498,6 +678,9 @@ async function measureOnALiveBrowser(browserName) {
   }
 }
 
+/** Figures from the lowest up, each with so many decimals. */
+const sortedFigures = (figures, decimals) => [...figures].sort((a, b) => a - b).map((figure) => figure.toFixed(decimals)).join(", ");
+
 /** One browser's figures from one measure, each beside its budget. */
 function browserFigures(browserName, m) {
   const at = `${browserName},`;
@@ -506,17 +689,28 @@ function browserFigures(browserName, m) {
     { label: `${at} ${manyFiles} files`, value: m.thousand.summaryMs, max: maxSummaryMs, shown: `summary after ${m.thousand.summaryMs.toFixed(0)} ms (budget ${maxSummaryMs} ms)` },
     { label: `${at} longest task`, value: m.thousand.taskMs, max: maxTaskMs, shown: `${m.thousand.taskMs.toFixed(1)} ms under ${manyFiles} files (budget ${maxTaskMs} ms)` },
     { label: `${at} form switch`, value: m.thousand.switchMs, max: maxSwitchMs, shown: `${m.thousand.switchMs.toFixed(0)} ms under ${manyFiles} files (budget ${maxSwitchMs} ms)` },
-    { label: `${at} 200 MB file`, value: m.added, max: maxAddedMiB, shown: `adds ${m.added.toFixed(1)} MiB (budget ${maxAddedMiB} MiB)` },
+    { label: `${at} 200 MB file`, value: m.added, max: maxAddedMiB, shown: `adds ${m.added.toFixed(1)} MiB more than its first bytes alone (${m.bigMiB.toFixed(1)} against ${m.smallMiB.toFixed(1)}; budget ${maxAddedMiB} MiB)` },
     { label: `${at} convert()`, value: m.callMs, max: maxCallMs, shown: `median ${(m.callMs * 1000).toFixed(1)} us a call (budget ${maxCallMs * 1000} us)` },
     {
+      label: `${at} own time`,
+      // Already the median of the pairs.
+      ofThree: true,
+      value: m.most.ownMs,
+      max: maxOwnMs[browserName],
+      shown:
+        `${m.most.ownMs.toFixed(0)} ms of the page's own work under 10,000 files, ` +
+        (m.most.ownByProfile
+          ? `its code's profile, the median of ${pairs} takes: ${sortedFigures(m.most.owns, 0)}`
+          : `its thread's CPU time in ${pairs} takes (${sortedFigures(m.most.owns, 0)}) less the bare reads' (${sortedFigures(m.most.readThreads, 0)}), medians`) +
+        ` (budget ${maxOwnMs[browserName]} ms)`,
+    },
+    {
       label: `${at} 10,000 files`,
-      // Already the median of the pairs' ratios, as many as it took.
       ofThree: true,
       value: m.most.ratio,
       max: maxOverFloor,
       shown:
-        `${m.most.ratio.toFixed(2)} times the bare read, the median of ${m.most.ratios.length} pairs: ` +
-        `${[...m.most.ratios].sort((a, b) => a - b).map((ratio) => ratio.toFixed(2)).join(", ")}; ` +
+        `${m.most.ratio.toFixed(2)} times the bare read, the median of ${pairs} pairs: ${sortedFigures(m.most.ratios, 2)}; ` +
         `summary after ${m.most.summaryMs.toFixed(0)} ms, read alone in ${m.most.floorMs.toFixed(0)} ms (medians; budget ${maxOverFloor} times)`,
     },
     {
@@ -559,7 +753,7 @@ async function judgedFigures(browserName) {
 
 try {
   const figures = [];
-  for (const browserName of ["chromium", "firefox"]) figures.push(...(await judgedFigures(browserName)));
+  for (const browserName of browserNames) figures.push(...(await judgedFigures(browserName)));
   reportBudget("page", figures);
 } finally {
   rmSync(work, { recursive: true, force: true });
