@@ -10,14 +10,13 @@
 //   form switch      with the 1,000 files shown, from the click to the
 //                    summary in the new form, at most 300 ms: the median of
 //                    five switches, to the hex list and back in turn
-//   a 200 MB file    what picking it on a fresh page adds to the browser's
-//                    memory (the resident size of all its processes) more
-//                    than a file of its first bytes alone adds, at most
-//                    10 MB, each the median of three picks in turn: a page
-//                    that reads the whole file is far over. Picking one
-//                    small file moves the memory by 4 to 17 MB of its own,
-//                    which a budget on the 200 MB file alone took for the
-//                    page's.
+//   a 200 MB file    what picking it adds to the browser's memory (the
+//                    resident size of all its processes) more than a file
+//                    of its first bytes alone adds, at most 10 MB, each the
+//                    median of three picks, the two in turn on one page: a
+//                    page that reads the whole file is far over. A page's
+//                    first pick costs Chromium 8 to 10 MB of its own, which
+//                    a budget on one pick took for the page's.
 //   convert()        at most 0.05 ms a call on examples/long_arpeggio.ins
 //                    inside the page, the median of batches of calls
 // and with 10,000 small instruments, one in 30 of them failing, taken in
@@ -81,7 +80,7 @@
 //        npm ci --prefix web)
 import { closeSync, copyFileSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launchBrowser } from "../tests/web/browser.js";
 import { instrumentFiles } from "../tests/wasm/conversions.js";
@@ -348,7 +347,10 @@ const takenSummary = (paths) => `^${new Intl.NumberFormat("en").format(paths.len
  * Resolves to the time from the step's start to the summary matching
  * ending with no work under way, and keeps the step's span in
  * window.windows; fails after a minute with what the page shows, rather
- * than waiting on the driver's own time limit.
+ * than waiting on the driver's own time limit. It looks every 8 ms, by a
+ * timer, so that its minute runs out even if the page draws no frames: in
+ * one CI run, Chromium's first take waited out the driver's three minutes
+ * and said nothing of the page.
  */
 async function untilSummary(page, ending) {
   const ms = await page.evaluate(
@@ -362,7 +364,7 @@ async function untilSummary(page, ending) {
             resolve(end - window.stepStarted);
           } else if (performance.now() - given > 60000) {
             resolve(`no summary after a minute: the summary says "${document.getElementById("summary-text").textContent}", the work "${document.getElementById("work").hidden ? "none" : document.getElementById("work-text").textContent}", the step began ${window.stepStarted === null ? "never" : "at " + window.stepStarted.toFixed(0) + " ms"}`);
-          } else requestAnimationFrame(done);
+          } else setTimeout(done, 8);
         };
         done();
       }),
@@ -550,19 +552,25 @@ async function measureFiles(browser, paths) {
 }
 
 /**
- * What the browser's processes grow by, in MiB, when a fresh page is given
- * one file, from before the pick to its summary.
+ * What the browser's processes grow by, in MiB, when the page is given one
+ * file in place of another, from before the pick to the row that names it
+ * alone. (A fresh page for each pick moved Firefox's figure by 50 MiB.)
  */
-async function pickGrowth(browser, path) {
-  const page = await freshPage(browser);
+async function pickGrowth(browser, page, path, replaced) {
   await pause(500);
   const before = treeMiB(browser.process().pid);
   await (await page.$("#files")).uploadFile(path);
-  await page.waitForFunction(() => document.querySelector("#summary-text").textContent.startsWith("1 file:"));
+  await page.waitForFunction(
+    (name, other) => {
+      const text = document.body.textContent;
+      return document.querySelector("#summary-text").textContent.startsWith("1 file:") && text.includes(name) && !text.includes(other);
+    },
+    {},
+    basename(path),
+    basename(replaced),
+  );
   await pause(500);
-  const grown = treeMiB(browser.process().pid) - before;
-  await page.close();
-  return grown;
+  return treeMiB(browser.process().pid) - before;
 }
 
 /**
@@ -634,15 +642,15 @@ async function measure(browserName) {
       batches,
     );
 
-    await page.close();
     // A 200 MB file, against the same first bytes in a file of their own,
-    // in turn, the median of each.
+    // in turn on this page, the median of each.
     const bigs = [];
     const smalls = [];
     for (let i = 0; i < memoryPicks; i++) {
-      bigs.push(await pickGrowth(browser, big));
-      smalls.push(await pickGrowth(browser, arpeggioPath));
+      bigs.push(await pickGrowth(browser, page, big, arpeggioPath));
+      smalls.push(await pickGrowth(browser, page, arpeggioPath, big));
     }
+    await page.close();
     const bigMiB = median(bigs);
     const smallMiB = median(smalls);
     const added = bigMiB - smallMiB;
