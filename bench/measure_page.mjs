@@ -304,7 +304,7 @@ async function freshPage(browser, { waitUntil = "load" } = {}) {
 /**
  * The files picked into an input of the driver's on the page, hidden, and
  * the browser left until it is done with the pick: what a pick costs is
- * the driver's, and handOver() then gives the files to the page.
+ * the driver's, and measureTake() then gives the files to the page.
  */
 async function pickAside(browser, page, paths) {
   await page.evaluate(() => {
@@ -428,7 +428,7 @@ function samplesIn(profile, url) {
 /**
  * The files picked aside on a fresh page, then handed to its input: the
  * time from the change event to the summary, the take's longest task, and
- * what the page's own work cost (see ownMs at the top): Chromium's
+ * what the page's own work cost (see "own time" at the top): Chromium's
  * profile of the page's code, or Firefox's CPU time of the page's thread.
  */
 async function measureTake(browser, paths) {
