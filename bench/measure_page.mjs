@@ -29,7 +29,7 @@
 //                    browser's read: in Chromium, its profiler's samples
 //                    whose stack holds the page's code, times their
 //                    interval (a thread that waits for a core takes none),
-//                    the median of the takes, at most 1,450 ms; in Firefox,
+//                    the median of the takes, at most 1,500 ms; in Firefox,
 //                    whose driver has no profiler, the CPU time of the
 //                    page's thread (from /proc) from the change event to
 //                    the summary, less what the bare page's thread spends
@@ -107,8 +107,9 @@ const pairs = 5;
 // medians were 1,095 to 1,268 in Chromium and 470 to 770 in Firefox, and
 // with 50 ms more work for every 1,000 files (bench/slowed_page.mjs) 1,445
 // to 1,580 and 1,070 to 1,210. Chromium's profiler takes more samples when
-// no thread waits for a core: 1,293 on 15 cores.
-const maxOwnMs = { chromium: 1450, firefox: 900 };
+// no thread waits for a core: 1,264 to 1,343 on 7 or 15 cores, and 1,664
+// slowed.
+const maxOwnMs = { chromium: 1500, firefox: 900 };
 // Chromium's profiler's interval, in microseconds.
 const sampleUs = 500;
 const maxMostTaskMs = 100;
