@@ -21,10 +21,11 @@
 //                    inside the page, the median of batches of calls
 // and with 10,000 small instruments, one in 30 of them failing, taken in
 // five pairs: the page's take, then a bare page's read of the same files (a
-// page that asks for every picked file's bytes at once and keeps none). In
-// each, the files are picked into an input of the driver's, and once the
-// browser is done with the pick (its processes idle) they are handed to the
-// page's own input and its change event sent: the pick is the driver's.
+// page that asks for every picked file's bytes at once and keeps none). For
+// each take, the files are picked into an input of the driver's, and once
+// the browser is done with the pick (its processes idle) they are handed to
+// the page's own input and its change event sent: the pick is the driver's.
+// The bare page is one, its files picked once and read again for each pair.
 //   own time         what the page's own work costs, apart from the
 //                    browser's read: in Chromium, its profiler's samples
 //                    whose stack holds the page's code, times their
@@ -73,7 +74,9 @@
 // the median of its three runs. A browser that goes away under the driver
 // (its connection closed, as when its process dies) is measured again once
 // on a new one, and how its process ended and the machine's free memory
-// are shown.
+// are shown; so is one that leaves a command of the driver's unanswered
+// for 90 s (Chromium did, in 2 runs of some 25 on 2 cores, at different
+// commits of the page), where the page's own steps time out in a minute.
 //
 // usage: node bench/measure_page.mjs PAGE [BROWSER...]   (chromium and
 //        firefox unless named; web/node_modules must hold puppeteer-core:
@@ -318,28 +321,40 @@ async function pickAside(browser, page, paths) {
 }
 
 /**
- * What the browser itself costs, on a bare page with a file input: what the
- * pick of the files costs the processes that run pages before a page does
- * anything with them, and then how long the browser takes to read them all,
- * every file's bytes asked for at once, and what the read costs the page's
- * thread: the floors under the page's own figures.
+ * A bare page with a file input, the files picked into it once, and what
+ * the pick costs the processes that run pages before a page does anything
+ * with the files, in MiB.
  */
-async function browserFloors(browser, paths) {
+async function barePage(browser, paths) {
   const page = await browser.newPage();
   await page.setContent("<body></body>");
-  const pid = browser.process().pid;
   const before = await pagesMiB(browser, page);
   await pickAside(browser, page, paths);
-  const pickMiB = (await pagesMiB(browser, page)) - before;
+  return { bare: page, pickMiB: (await pagesMiB(browser, page)) - before };
+}
+
+/**
+ * What the browser itself costs, on the bare page: how long it takes to
+ * read the picked files, every file's bytes asked for at once, and what the
+ * read costs the page's thread: the floors under the page's own figures.
+ * The same picked files are read again for each pair. A pick of 10,000
+ * files cost the driver 4 to 5 s in Chromium and 10 to 11 s in Firefox,
+ * and reading them again costs what a fresh pick's read does: the page's
+ * thread 360 to 560 ms in six reads against 350 to 460 in five fresh ones
+ * (Firefox), 2,380 to 2,690 against 2,530 to 2,840 (Chromium).
+ */
+async function browserFloor(browser, bare) {
+  await bare.bringToFront();
+  const pid = browser.process().pid;
   const threadsBefore = pageThreadsMs(pid);
-  const readMs = await page.evaluate(async () => {
+  const readMs = await bare.evaluate(async () => {
     const start = performance.now();
     await Promise.all(Array.from(document.querySelector("#picked-aside").files, (file) => file.arrayBuffer()));
     return performance.now() - start;
   });
   const threadMs = pageThreadsSpent(threadsBefore, pageThreadsMs(pid));
-  await page.close();
-  return { pickMiB, readMs, threadMs };
+  await untilIdle(pid);
+  return { readMs, threadMs };
 }
 
 /** What the summary says once the files are taken, in the assembler form. */
@@ -582,10 +597,15 @@ async function pickGrowth(browser, page, path, replaced) {
  * crashes fails otherwise: a step's minute runs out, or its context goes.
  */
 const browserGone = (error) => error?.name === "TargetCloseError" || error?.name === "ConnectionClosedError";
+// How long a command of the driver's may wait for the browser's answer, in
+// ms: longer than any step's own limit (a minute for the summary).
+const answerMs = 90000;
+/** Whether an error says that the browser left a command unanswered for answerMs. */
+const browserStopped = (error) => error?.name === "ProtocolError" && / timed out/.test(error.message);
 
 async function measure(browserName) {
   const began = performance.now();
-  const browser = await launchBrowser({ browser: browserName, downloadPath: work });
+  const browser = await launchBrowser({ browser: browserName, downloadPath: work, protocolTimeout: answerMs });
   let exited = null;
   browser.process()?.once("exit", (code, signal) => (exited = signal ?? `status ${code}`));
   try {
@@ -594,12 +614,14 @@ async function measure(browserName) {
     const most = await measureFiles(browser, most10k);
     // The take and the bare read in pairs, one after the other: a slow
     // spell of the machine stretches both of a pair.
+    const { bare, pickMiB } = await barePage(browser, most10k);
     const takes = [];
     const floors = [];
     for (let i = 0; i < pairs; i++) {
       takes.push(await measureTake(browser, most10k));
-      floors.push(await browserFloors(browser, most10k));
+      floors.push(await browserFloor(browser, bare));
     }
+    await bare.close();
     most.ratios = takes.map((take, i) => take.summaryMs / floors[i].readMs);
     most.ratio = median(most.ratios);
     most.ownByProfile = takes[0].ownMs !== null;
@@ -612,7 +634,7 @@ async function measure(browserName) {
     most.ownMs = most.ownByProfile ? median(most.owns) : most.takeThreadMs - most.readThreadMs;
     most.summaryMs = median(takes.map((take) => take.summaryMs));
     most.floorMs = median(floors.map((floor) => floor.readMs));
-    most.pickMiB = floors[0].pickMiB;
+    most.pickMiB = pickMiB;
     // The first take's, a pick of the driver's, and the pairs'.
     most.taskMs = Math.max(median([most.stepTaskMs[0], ...takes.map((take) => take.taskMs)]), ...most.stepTaskMs.slice(1));
     const readyMs = [];
@@ -675,15 +697,20 @@ async function measure(browserName) {
 
 /**
  * measure(), once more on a new browser when the browser went away under
- * the driver: a browser that dies once measured nothing of the page, and a
- * second loss fails the budget with what ended it.
+ * the driver or stopped answering it: such a browser measured nothing of
+ * the page, and a second loss fails the budget with what ended it.
  */
 async function measureOnALiveBrowser(browserName) {
   try {
     return await measure(browserName);
   } catch (error) {
-    if (!browserGone(error)) throw error;
-    console.log(`${browserName} went away under the driver (${error.message}): measured again on a new browser`);
+    if (browserGone(error)) {
+      console.log(`${browserName} went away under the driver (${error.message}): measured again on a new browser`);
+    } else if (browserStopped(error)) {
+      console.log(`${browserName} stopped answering the driver (${error.message.split("\n")[0]}): measured again on a new browser`);
+    } else {
+      throw error;
+    }
     return measure(browserName);
   }
 }

@@ -30,9 +30,11 @@ function findExecutable(browser) {
 /**
  * Launches the browser ("chromium", the default, or "firefox"); downloads,
  * when a folder is given, land there. args are Chromium's further switches,
- * prefs Firefox's further preferences.
+ * prefs Firefox's further preferences; protocolTimeout, how long a command
+ * of the driver's waits for the browser's answer, in ms (puppeteer's
+ * default, 180 s, unless given).
  */
-export function launchBrowser({ browser = "chromium", downloadPath, args: more = [], prefs: morePrefs = {} } = {}) {
+export function launchBrowser({ browser = "chromium", downloadPath, args: more = [], prefs: morePrefs = {}, protocolTimeout } = {}) {
   const executablePath = findExecutable(browser);
   if (browser === "firefox") {
     // WebDriver BiDi; no connection of the browser's own.
@@ -42,7 +44,7 @@ export function launchBrowser({ browser = "chromium", downloadPath, args: more =
       // keyboard's focus away from the page.
       Object.assign(prefs, { "browser.download.dir": downloadPath, "browser.download.folderList": 2, "browser.download.alwaysOpenPanel": false });
     }
-    return puppeteer.launch({ browser: "firefox", executablePath, headless: true, extraPrefsFirefox: prefs });
+    return puppeteer.launch({ browser: "firefox", executablePath, headless: true, extraPrefsFirefox: prefs, protocolTimeout });
   }
   const args = [
     "--disable-gpu",
@@ -57,7 +59,7 @@ export function launchBrowser({ browser = "chromium", downloadPath, args: more =
   ];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const options = { executablePath, headless: true, args };
+  const options = { executablePath, headless: true, args, protocolTimeout };
   if (downloadPath) options.downloadBehavior = { policy: "allow", downloadPath };
   return puppeteer.launch(options);
 }
