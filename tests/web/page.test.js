@@ -1382,14 +1382,14 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
   }
 });
 
-/** Writes (bytes) or removes (null) a file in the origin's private file system, at its path. */
+/** Writes (bytes) or removes (null, a folder with all it holds) a file in the origin's private file system, at its path. */
 function writePrivate(path, bytes) {
   return page.evaluate(
     async (parts, data) => {
       let folder = await navigator.storage.getDirectory();
       const name = parts.pop();
       for (const part of parts) folder = await folder.getDirectoryHandle(part, { create: true });
-      if (data === null) return folder.removeEntry(name);
+      if (data === null) return folder.removeEntry(name, { recursive: true });
       const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
       await writable.write(new Uint8Array(data));
       await writable.close();
@@ -1711,7 +1711,9 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, folderBytes("lead.ins"));
         await page.waitForFunction(() => Array.from(document.querySelectorAll("#folder-report li")).filter((item) => /^many\//.test(item.textContent) && / added$/.test(item.textContent)).length === 30, { timeout: 10000 });
     await heldNames("30 instruments added");
-    for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, null);
+    // One removal of their folder: thirty of the driver's, one after the
+    // other, were split between two looks on a busy machine.
+    await writePrivate("instruments/many", null);
     const removed = await reportSaying("30 removed");
     assert.match(removed.line, /^\d\d:\d\d:\d\d: 30 removed$/);
     assert.equal(removed.names.length, 30);
