@@ -26,10 +26,14 @@
 #                     tests/consumers/check.mjs: every node line, Deno, Bun,
 #                     TypeScript, bundlers, Chromium and Firefox
 #   web               at most 256 KiB; opened from disk in headless Chromium
-#                     and Firefox, the page's tests (tests/web/page.test.js:
-#                     every example and fixture in every form against the
-#                     static x86_64 program and the npm package, both taken
-#                     from OUTDIR)
+#                     and Firefox, the page's tests that hold it to the
+#                     other artifacts (tests/web/page.test.js: every example
+#                     and fixture in every form against the static x86_64
+#                     program, window.kelpwyn.convert against the npm
+#                     package, both taken from OUTDIR) and that it asks for
+#                     nothing else. Its other tests are of the page alone,
+#                     the browser legs', whose page .ci/run's release leg
+#                     shows to be this one, byte for byte.
 # A failed step is reported and the next one runs; the summary comes last.
 #
 # Needs: root (the chroot, apt-get install, the full-disk cases' tmpfs); the Debian
@@ -342,6 +346,14 @@ npm_ci() {
     fail "npm ci --prefix $1: $(tail -n 5 "$work/npm-ci.log")"
 }
 
+# The page's tests that hold it to the release's other artifacts, by the
+# start of their names; each must run.
+page_tests=(
+  "every example and fixture, in every form and syntax,"
+  "window.kelpwyn.convert gives the package's results"
+  "the page makes no request but for itself"
+)
+
 # The page's results are compared with the static x86_64 program and the
 # npm package of this release, whichever platforms were chosen.
 check_web() {
@@ -359,21 +371,32 @@ check_web() {
   # Both browsers at once: their tests mostly wait on the browser, so two
   # cores serve both in the time of the slower.
   local -A log pid
+  local patterns=() wanted
+  for wanted in "${page_tests[@]}"; do patterns+=(--test-name-pattern "^${wanted//./\\.}"); done
   for browser in chromium firefox; do
     log[$browser]=$(mktemp "$work/page-$browser.XXXXXX")
     env KELPWYN_BROWSER=$browser KELPWYN_PAGE="$html" KELPWYN_PACKAGE="$prefix/lib/node_modules/kelpwyn" \
       KELPWYN_NATIVE="$native" KELPWYN_SCREENSHOTS="$work/screenshots" \
-      node --test "$root/tests/web/page.test.js" >"${log[$browser]}" 2>&1 &
+      node --test "${patterns[@]}" "$root/tests/web/page.test.js" >"${log[$browser]}" 2>&1 &
     pid[$browser]=$!
   done
   local status
   for browser in chromium firefox; do
     wait "${pid[$browser]}"
     status=$?
-    echo "-- the page's tests, in headless $browser"
+    echo "-- the page's tests that hold it to the other artifacts, in headless $browser"
     judged "$name: the page's tests in $browser" '^# (tests|pass|fail|skipped)|^not ok' \
       replayed "${log[$browser]}" "$status"
+    for wanted in "${page_tests[@]}"; do
+      check "$name: in $browser the page's test \"$wanted…\" ran and passed" ran "${log[$browser]}" "$wanted"
+    done
   done
+}
+
+# ran LOG NAME: the log of node --test holds a test whose name starts with
+# NAME as passed, not skipped (as one whose name matches no pattern is).
+ran() {
+  grep -E '^ok [0-9]+ - ' "$1" | grep -F -- "- $2" | grep -vq '# SKIP'
 }
 
 # replayed LOG STATUS: what a step that ran in the background printed, and
