@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-"""A folder whose files fail to be written past a number of bytes, as a
+"""Folders whose files fail to be written past a number of bytes, as a
 failing disk or a share that drops part way does: the end-to-end cases'
 stand-in for such a device (FUSE, through Debian's python3-fusepy).
 
-usage: failing_fs.py BACKING MOUNTPOINT BYTES
+usage: failing_fs.py BACKING MOUNTPOINT
 
-The mount point shows the files of BACKING. Each file takes its first BYTES
-bytes: a write that would pass them writes the part that fits and returns
-that count, and every later write fails with EIO. It stays in the
-foreground until the mount point is unmounted (fusermount3 -u).
+The mount point shows the files of BACKING. Each folder at its top is a disk
+of its own, whose name starts with the bytes that each of its files takes:
+in "47.12.0", a file takes its first 47 bytes. A write that would pass them
+writes the part that fits and returns that count, and every later write
+fails with EIO. One server serves a whole run of cases, each case's disk a
+new folder (bound where the case wants it), as starting one a case costs
+more than the case. It stays in the foreground until the mount point is
+unmounted.
 """
 import errno
 import os
@@ -17,10 +21,9 @@ import sys
 import fusepy
 
 
-class FailingFolder(fusepy.Operations):
-    def __init__(self, backing, limit):
+class FailingDisks(fusepy.Operations):
+    def __init__(self, backing):
         self.backing = backing
-        self.limit = limit
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -47,7 +50,12 @@ class FailingFolder(fusepy.Operations):
         return os.read(fh, size)
 
     def write(self, path, data, offset, fh):
-        room = self.limit - offset
+        disk, _, inside = path.lstrip("/").partition("/")
+        limit = disk.split(".")[0]
+        # A file at the top is on no disk.
+        if not inside or not limit.isdigit():
+            raise fusepy.FuseOSError(errno.EIO)
+        room = int(limit) - offset
         if room <= 0:
             raise fusepy.FuseOSError(errno.EIO)
         os.lseek(fh, offset, os.SEEK_SET)
@@ -65,12 +73,12 @@ class FailingFolder(fusepy.Operations):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 3:
         sys.exit(__doc__.split("\n\n")[1])
-    backing, mountpoint, limit = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    backing, mountpoint = sys.argv[1], sys.argv[2]
     # direct_io: every write reaches this process as the program made it, so
     # that a short count goes back to the program unchanged.
-    fusepy.FUSE(FailingFolder(os.path.realpath(backing), limit), mountpoint, foreground=True,
+    fusepy.FUSE(FailingDisks(os.path.realpath(backing)), mountpoint, foreground=True,
                 nothreads=True, direct_io=True)
 
 

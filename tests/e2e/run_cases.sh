@@ -88,15 +88,33 @@ lacks() {
 [ -c /dev/full ] || lacks dev-full "no /dev/full"
 command -v prlimit >/dev/null || lacks file-size-limit "no prlimit (Debian: util-linux)"
 
+made_scratch=0
 if [ -z "$scratch" ]; then
   scratch=$(mktemp -d)
-  # A run cut short may leave a full-disk tmpfs mounted in it.
-  trap 'awk -v s="$scratch/" "index(\$2, s) == 1 { print \$2 }" /proc/mounts | xargs -r umount
-        rm -rf "$scratch"' EXIT
+  made_scratch=1
 else
   mkdir -p "$scratch"
   scratch=$(realpath "$scratch")
 fi
+# A run cut short may leave a case's folders mounted in the scratch folder,
+# and the failing disks' server running.
+unmount_scratch() {
+  awk -v s="$scratch/" 'index($2, s) == 1 { print $2 }' /proc/mounts | tac | xargs -r umount -l
+}
+leave_scratch() {
+  unmount_scratch
+  if [ -n "$failing_server" ]; then
+    # Unmounted, the server ends of itself; one cut short while it started
+    # ends on the signal (and unmounts, once mounted).
+    kill "$failing_server" 2>/dev/null
+    wait "$failing_server"
+    unmount_scratch
+    rm -rf "$failing_disks"
+  fi
+  [ "$made_scratch" -eq 0 ] || rm -rf "$scratch"
+}
+failing_server=
+trap leave_scratch EXIT
 
 # A failing disk is a FUSE folder of failing_fs.py (Debian: python3-fusepy),
 # which only root mounts here. Debian's own python3 has the module, whatever
@@ -109,6 +127,23 @@ elif [ "$(id -u)" -ne 0 ]; then
 elif ! "$fuse_python" -c "import fusepy" 2>/dev/null; then
   lacks failing-disk "$fuse_python cannot import fusepy (Debian: python3-fusepy)"
 fi
+
+# The failing folders of every case are folders of one FUSE mount, served
+# from the first case that needs one to the end of the run: the server's
+# start and mount cost more than most cases.
+failing_disks=$scratch/failing-disks
+start_failing_disks() {
+  mkdir -p "$failing_disks/mounted" "$failing_disks/backing"
+  "$fuse_python" "$here/failing_fs.py" "$failing_disks/backing" "$failing_disks/mounted" \
+    2>>"$failing_disks/log" &
+  failing_server=$!
+  local waited=0
+  until grep -qF " $failing_disks/mounted fuse" /proc/mounts; do
+    [ "$waited" -lt 100 ] || table_error "cannot mount the failing disks: $(cat "$failing_disks/log")"
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+}
 
 # A full disk is a tiny tmpfs, filled up: only root can mount one.
 mkdir -p "$scratch/probe"
@@ -270,21 +305,18 @@ run_case() {
     expected_entries+=("$name" "$name/filler")
   done
   for name in "${case_files[@]}"; do cp "$case_dir/laid/$name" "$work/$name"; done
-  local failing mounted=() servers=() backing bytes i
+  # Each failing folder is a new disk of the failing disks' mount, named
+  # by its limit (failing_fs.py), bound in place.
+  local failing mounted=() disks=() disk i
   for failing in "${case_failing_dirs[@]}"; do
     name=${failing%:*}
-    bytes=${failing##*:}
-    backing=$case_dir/backing-${#mounted[@]}
-    mkdir -p "$work/$name" "$backing"
-    /usr/bin/python3 "$here/failing_fs.py" "$backing" "$work/$name" "$bytes" 2>>"$case_dir/fs.log" &
-    servers+=($!)
+    [ -n "$failing_server" ] || start_failing_disks
+    disk=${failing##*:}.$case_number.${#disks[@]}
+    mkdir -p "$work/$name" "$failing_disks/backing/$disk"
+    mount --bind "$failing_disks/mounted/$disk" "$work/$name" ||
+      table_error "cannot mount a failing folder at $name"
     mounted+=("$work/$name")
-    local waited=0
-    until grep -qF " $work/$name fuse" /proc/mounts; do
-      [ "$waited" -lt 100 ] || table_error "cannot mount a failing folder at $name: $(cat "$case_dir/fs.log")"
-      sleep 0.05
-      waited=$((waited + 1))
-    done
+    disks+=("$disk")
     expected_entries+=("$name")
   done
 
@@ -316,10 +348,11 @@ run_case() {
     status=$?
   fi
   for name in "${mounted[@]}"; do umount "$name"; done
-  for name in "${servers[@]}"; do wait "$name"; done
-  for i in "${!case_failing_dirs[@]}"; do
-    # What reached the folder is what its backing folder holds.
-    cp -a "$case_dir/backing-$i/." "$work/${case_failing_dirs[$i]%:*}/"
+  for i in "${!disks[@]}"; do
+    # What reached the folder is what its disk's backing folder holds: every
+    # write reached the server before the program could exit.
+    cp -a "$failing_disks/backing/${disks[$i]}/." "$work/${case_failing_dirs[$i]%:*}/"
+    rm -rf "${failing_disks:?}/backing/${disks[$i]}"
   done
   for name in "${case_full_dirs[@]}"; do
     # Keep what the program left there for the checks below.
