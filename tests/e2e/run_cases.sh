@@ -62,6 +62,10 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 exe=$1
+# node 20 reads the whole certificate bundle that NODE_EXTRA_CA_CERTS names
+# at every start: 85 ms of CPU a case, more than the case itself, where a
+# machine sets it. No case makes a request.
+unset NODE_EXTRA_CA_CERTS
 # Under a launcher the executable may live where only the launcher sees it
 # (inside a chroot, say); otherwise it must be here.
 if [ -e "$exe" ]; then

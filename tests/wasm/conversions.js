@@ -36,6 +36,11 @@ export function required(variable) {
   return value;
 }
 
+// What a command runs with: this environment, less the certificate bundle
+// that node 20 reads at every start (85 ms of CPU, where a machine names
+// one), as tests/e2e/run_cases.sh runs it. No conversion makes a request.
+export const { NODE_EXTRA_CA_CERTS: _bundle, ...commandEnvironment } = process.env;
+
 /**
  * Runs the native program on the bytes as a file: { status, message, output }.
  * exe is its path, or an array of a launcher's words and then the path.
@@ -54,6 +59,7 @@ export function nativeConversion(exe, bytes, form, syntax) {
       ...(syntax === undefined ? [] : [`--syntax=${syntax}`]),
     ], {
       cwd: work,
+      env: commandEnvironment,
     });
     const destination = join(work, "destination");
     return {

@@ -25,7 +25,7 @@ import {
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { randomSource, required, runChecks, sourcePath } from "./conversions.js";
+import { commandEnvironment, randomSource, required, runChecks, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -49,7 +49,7 @@ function runIn(files, program, args, options = {}) {
   const work = mkdtempSync(join(tmpdir(), "kelpwyn-edges-"));
   try {
     for (const [name, bytes] of Object.entries(files)) writeFileSync(join(work, name), bytes);
-    const run = spawnSync(program, args, { cwd: work, maxBuffer: 1 << 24, ...options });
+    const run = spawnSync(program, args, { cwd: work, maxBuffer: 1 << 24, env: commandEnvironment, ...options });
     if (run.error) throw run.error;
     const after = {};
     for (const name of readdirSync(work).sort()) after[name] = readFileSync(join(work, name));
@@ -224,7 +224,7 @@ check("the command does not write its own module or script, under any name", () 
     linkSync(module, join(work, "hard.wasm"));
     symlinkSync(join(work, "bin"), join(work, "folder"));
     writeFileSync(join(work, "lead.ins"), lead);
-    const spawnHere = (args) => spawnSync(node, [copy, ...args], { cwd: work });
+    const spawnHere = (args) => spawnSync(node, [copy, ...args], { cwd: work, env: commandEnvironment });
     for (const destination of [module, "bin/kelpwyn.wasm", "./bin/../bin/kelpwyn.wasm", "link.wasm", "hard.wasm", "folder/kelpwyn.wasm", copy, "bin/kelpwyn.cjs"]) {
       for (const form of [["-b"], [], ["-c"]]) {
         const run = spawnHere(["lead.ins", destination, ...form]);
@@ -266,7 +266,7 @@ async function runSignalledDuringRead(program, args, signal) {
   const work = mkdtempSync(join(tmpdir(), "kelpwyn-edges-"));
   try {
     if (spawnSync("mkfifo", [join(work, "source.ins")]).status !== 0) throw new Error("mkfifo failed");
-    const child = spawn(program, [...args], { cwd: work, stdio: ["ignore", "pipe", "pipe"] });
+    const child = spawn(program, [...args], { cwd: work, env: commandEnvironment, stdio: ["ignore", "pipe", "pipe"] });
     const out = { stdout: "", stderr: "" };
     child.stdout.on("data", (data) => (out.stdout += data.toString("latin1")));
     child.stderr.on("data", (data) => (out.stderr += data));
@@ -316,7 +316,7 @@ check("SIGUSR1 during a read ends the run as it ends the native program, and ope
 
 check("under a process title (NODE_OPTIONS=--title), names are written, and one with U+FFFD refused by the write message", () => {
   // The title takes the place of the command line's bytes, so node's strings are all there is.
-  const env = { ...process.env, NODE_OPTIONS: "--title=kelpwyn-titled" };
+  const env = { ...commandEnvironment, NODE_OPTIONS: "--title=kelpwyn-titled" };
   const files = { "lead.ins": lead, "音色.ins": lead };
   // The empty word matches what the title leaves of the command line's
   // bytes: one word that matches is not enough.
