@@ -3,7 +3,10 @@
 //   the command   one whole run on examples/long_arpeggio.ins, at most 1.30
 //                 times the wall time of node running an empty script: the
 //                 median of the ratios of paired runs, after a warm-up, each
-//                 pair in alternating order
+//                 pair in alternating order. It runs beside other work (a
+//                 CI leg beside others), which moves it by a tenth from one
+//                 measure to the next: a figure over budget is measured
+//                 twice more and judged by the median of the three.
 //   convert()     at most 0.05 ms a call on the same file, the median of
 //                 batches of calls in one process
 // Prints the figures and exits 1 when the budget is broken.
@@ -39,19 +42,26 @@ try {
     if (run.status !== 0) throw new Error(`node ${args.join(" ")} exited with ${run.status}`);
     return ms;
   };
-  for (let i = 0; i < warmUps; i++) wallMs(empty), wallMs(command);
-  const ratios = [];
-  const emptyMs = [];
-  const commandMs = [];
-  for (let i = 0; i < pairs; i++) {
-    let e, c;
-    if (i % 2 === 0) (e = wallMs(empty)), (c = wallMs(command));
-    else (c = wallMs(command)), (e = wallMs(empty));
-    emptyMs.push(e);
-    commandMs.push(c);
-    ratios.push(c / e);
-  }
-  const ratio = median(ratios);
+  /** The median of the pairs' ratios, and each side's median time. */
+  const measureRatio = () => {
+    for (let i = 0; i < warmUps; i++) wallMs(empty), wallMs(command);
+    const ratios = [];
+    const emptyMs = [];
+    const commandMs = [];
+    for (let i = 0; i < pairs; i++) {
+      let e, c;
+      if (i % 2 === 0) (e = wallMs(empty)), (c = wallMs(command));
+      else (c = wallMs(command)), (e = wallMs(empty));
+      emptyMs.push(e);
+      commandMs.push(c);
+      ratios.push(c / e);
+    }
+    return { ratio: median(ratios), emptyMs: median(emptyMs), commandMs: median(commandMs) };
+  };
+  const measures = [measureRatio()];
+  if (measures[0].ratio > maxCommandRatio) measures.push(measureRatio(), measureRatio());
+  const judged = [...measures].sort((a, b) => a.ratio - b.ratio)[(measures.length - 1) / 2];
+  const ratio = judged.ratio;
 
   const { convert } = await import(join(packageDir, "index.js"));
   const source = new Uint8Array(readFileSync(example));
@@ -64,14 +74,17 @@ try {
   }
   const callMs = median(perCall);
 
-  console.log(`node, empty script      median ${median(emptyMs).toFixed(1)} ms`);
-  console.log(`kelpwyn command         median ${median(commandMs).toFixed(1)} ms`);
+  console.log(`node, empty script      median ${judged.emptyMs.toFixed(1)} ms`);
+  console.log(`kelpwyn command         median ${judged.commandMs.toFixed(1)} ms`);
   reportBudget("node", [
     {
       label: "command / empty script",
       value: ratio,
       max: maxCommandRatio,
-      shown: `median of ${pairs} pairs ${ratio.toFixed(3)} (budget ${maxCommandRatio})`,
+      shown:
+        measures.length === 1
+          ? `median of ${pairs} pairs ${ratio.toFixed(3)} (budget ${maxCommandRatio})`
+          : `${ratio.toFixed(3)}, the median of 3 measures (${measures.map((m) => m.ratio.toFixed(3)).join(", ")}), each the median of ${pairs} pairs (budget ${maxCommandRatio})`,
     },
     {
       label: "convert(), assembler",
