@@ -43,16 +43,35 @@ async function deliverTasks() {
   }
 }
 
+test("seen before any frame is drawn, the work waits for the first: one frame asked for, however many wait", async () => {
+  document.visibilityState = "visible";
+  const went = [];
+  nextTask().then(() => went.push(1));
+  nextTask().then(() => went.push(2));
+  await settle();
+  assert.equal(frames.length, 1, "one frame asked for");
+  assert.equal(tasks.length, 0, "no message before the frame");
+  assert.deepEqual(timers.map(({ ms }) => ms), [100, 100], "nor before 100 ms without one");
+  timers.length = 0;
+  frames.shift()();
+  await settle();
+  assert.deepEqual(went, [], "not inside the frame");
+  await deliverTasks();
+  assert.deepEqual(went, [1, 2], "each in a task of its own, in order");
+  document.visibilityState = "hidden";
+});
+
 test("inSlices steps every item in order and yields once a slice has taken more than 12 ms", async () => {
   document.visibilityState = "hidden";
   const stepped = [];
   const asked = [];
-  // Each step takes 5 ms by the held clock: a slice ends after its third.
+  // Each step takes 4 ms by the held clock: 12 ms after the third is not
+  // yet more than a slice, 16 after the fourth is.
   const run = inSlices(
-    ["a", "b", "c", "d", "e", "f", "g"],
+    ["a", "b", "c", "d", "e", "f", "g", "h", "i"],
     (item, i) => {
       stepped.push([item, i]);
-      now += 5;
+      now += 4;
     },
     () => {
       asked.push(stepped.length);
@@ -60,12 +79,21 @@ test("inSlices steps every item in order and yields once a slice has taken more 
     },
   );
   await settle();
-  assert.deepEqual(stepped, [["a", 0], ["b", 1], ["c", 2]], "the first slice, then a yield");
+  assert.deepEqual(stepped, [["a", 0], ["b", 1], ["c", 2], ["d", 3]], "the first slice, then a yield");
   assert.equal(tasks.length, 1, "yielded by a message to itself");
   await deliverTasks();
   assert.equal(await run, true);
-  assert.deepEqual(stepped.map(([item]) => item), ["a", "b", "c", "d", "e", "f", "g"]);
-  assert.deepEqual(asked, [3, 6], "asked whether still wanted after each yield");
+  assert.deepEqual(stepped.map(([item]) => item), ["a", "b", "c", "d", "e", "f", "g", "h", "i"]);
+  assert.deepEqual(asked, [4, 8], "asked whether still wanted after each yield");
+  // Asked nothing, the work is wanted to its end.
+  const unasked = [];
+  const whole = inSlices([1, 2, 3], (item) => {
+    unasked.push(item);
+    now += 13;
+  });
+  await deliverTasks();
+  assert.equal(await whole, true);
+  assert.deepEqual(unasked, [1, 2, 3]);
 });
 
 test("inSlices ends, false, at the first yield after the work is no longer wanted", async () => {
@@ -92,35 +120,50 @@ test("inSlices ends, false, at the first yield after the work is no longer wante
   assert.equal(tasks.length, 0);
 });
 
-test("nextTask waits for a frame once none was drawn for 30 ms while the tab is seen, else for a message", async () => {
-  // Seen, and the last frame long ago: it waits for the next frame, then goes on in a task of its own.
-  document.visibilityState = "visible";
-  let went = false;
-  nextTask().then(() => (went = true));
-  await settle();
-  assert.equal(frames.length, 1, "a frame asked for");
-  assert.equal(tasks.length, 0, "no message before the frame");
-  assert.deepEqual(timers.map(({ ms }) => ms), [100], "nor after 100 ms without one");
-  timers.length = 0;
-  now += 5;
-  frames.shift()();
-  await settle();
-  assert.equal(went, false, "not inside the frame");
-  assert.equal(tasks.length, 1);
-  await deliverTasks();
-  assert.equal(went, true);
-  // A frame drawn 5 ms ago: a message at once.
-  went = false;
-  nextTask().then(() => (went = true));
-  await settle();
-  assert.equal(tasks.length, 1);
-  await deliverTasks();
-  assert.equal(went, true);
+/** Has a frame drawn now, by the held clock, and lets what waited on it go on. */
+async function frameDrawn() {
+  const seen = document.visibilityState;
+  document.visibilityState = "hidden";
+  nextTask();
+  document.visibilityState = seen;
   frames.splice(0).forEach((draw) => draw());
   await deliverTasks();
+  timers.length = 0;
+}
+
+test("nextTask waits for a frame once none was drawn for more than 30 ms while the tab is seen, else for a message", async () => {
+  const cases = [
+    // [the tab, ms since the last frame, whether it waits for a frame]
+    ["visible", 30, false],
+    ["visible", 31, true],
+    ["visible", 1000, true],
+    ["hidden", 31, false],
+    ["hidden", 100000, false],
+  ];
+  for (const [visibility, since, waits] of cases) {
+    const label = `${visibility}, ${since} ms`;
+    await frameDrawn();
+    now += since;
+    document.visibilityState = visibility;
+    let went = false;
+    nextTask().then(() => (went = true));
+    await settle();
+    assert.equal(frames.length, 1, `${label}: the next frame watched for`);
+    assert.equal(tasks.length, waits ? 0 : 1, label);
+    if (waits) {
+      assert.deepEqual(timers.map(({ ms }) => ms), [100], label);
+      frames.shift()();
+      await settle();
+      assert.equal(went, false, `${label}: not inside the frame`);
+    }
+    await deliverTasks();
+    assert.equal(went, true, label);
+  }
   // Seen, but no frame comes (the browser draws none): it goes on after 100 ms.
+  await frameDrawn();
   now += 1000;
-  went = false;
+  document.visibilityState = "visible";
+  let went = false;
   nextTask().then(() => (went = true));
   await settle();
   assert.equal(tasks.length, 0);
@@ -128,17 +171,6 @@ test("nextTask waits for a frame once none was drawn for 30 ms while the tab is 
   timers.shift().run();
   await deliverTasks();
   assert.equal(went, true);
-  frames.splice(0).forEach((draw) => draw());
-  await deliverTasks();
-  // Out of view, however long since a frame: a message at once.
-  now += 1000;
   document.visibilityState = "hidden";
-  went = false;
-  nextTask().then(() => (went = true));
-  await settle();
-  assert.equal(tasks.length, 1);
-  await deliverTasks();
-  assert.equal(went, true);
-  frames.splice(0).forEach((draw) => draw());
-  await deliverTasks();
+  await frameDrawn();
 });
