@@ -102,18 +102,26 @@ export function writtenAfter(written, steps, wanted) {
 
 /**
  * What a look tells, each change once, in the order the user reads them:
- * { added, changed, renamed, removed, fails, mended, theirs } lists of names
- * (a rename as [from, to], a failure as [instrument, its message, the output
- * kept]). Each instrument is { path, shown, output, status, message, bytes }
- * as the list had it at the last look (before) and has it now (after), by
- * the instrument's path; output is the output's path, bytes what it holds.
+ * { added, changed, renamed, removed, fails, mended, theirs, undone } lists
+ * of names (a rename as [from, to], a failure as [instrument, its message,
+ * the output kept], a step that could not be done as [output, "written" or
+ * "removed", the browser's reason]). Each instrument is { path, shown,
+ * output, status, message, bytes } as the list had it at the last look
+ * (before) and has it now (after), by the instrument's path; output is the
+ * output's path, bytes what it holds. An output that the page removes is
+ * always told, its instrument's last conversion failed or not: the folder
+ * is the user's, and nothing goes from it unsaid.
  * @param {Map<string, object>} before
  * @param {Map<string, object>} after
- * @param {{ path: string, step: string }[]} steps the look's steps
+ * @param {{ path: string, step: string, message?: string }[]} steps the look's steps done, and those
+ *   that could not be ("failed", with the step it was in `failed` and why in `message`)
  */
 export function lookChanges(before, after, steps) {
   const stepOf = new Map(steps.map(({ path, step }) => [path, step]));
-  const told = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [] };
+  const told = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [], undone: [] };
+  for (const { path, step, failed, message } of steps) {
+    if (step === "failed") told.undone.push([path, failed === "remove" ? "removed" : "written", message]);
+  }
   for (const [path, now] of after) {
     const was = before.get(path);
     if (now.status !== 0) {
@@ -126,13 +134,15 @@ export function lookChanges(before, after, steps) {
       told.theirs.push(now.output);
       continue;
     }
+    // Not written: told once it is, at a later look.
+    if (stepOf.get(now.output) === "failed") continue;
     if (was === undefined) told.added.push(now.output);
     else if (was.status !== 0) told.mended.push(now.output);
     else if (was.output !== now.output) told.renamed.push([was.output, now.output]);
     else if (!sameBytes(was.bytes, now.bytes)) told.changed.push(now.output);
   }
   for (const [path, was] of before) {
-    if (after.has(path) || was.status !== 0) continue;
+    if (after.has(path)) continue;
     const step = stepOf.get(was.output);
     if (step === "remove" || step === "gone") told.removed.push(was.output);
     else if (step === "leave") told.theirs.push(was.output);

@@ -22,7 +22,7 @@ export const canWriteFolders = typeof window.showDirectoryPicker === "function";
 const LOOK_EVERY_MS = 1000;
 
 let target = null; // the folder written into: the record of what the page wrote there
-let keeping = null; // while kept in step: { stopped, source, record, unseen, previous, before }
+let keeping = null; // while kept in step: { stopped, source, record, unseen, previous, before, failing }
 
 /** The folder written into, once one is chosen: its name. */
 export function targetName() {
@@ -120,17 +120,31 @@ async function heldAt(root, paths) {
   return held;
 }
 
-async function writeOutput(root, path, bytes, made) {
+/**
+ * Writes an output; fresh where nothing was there. A write that fails is
+ * taken back: the file keeps what it held, and the empty file that a fresh
+ * write made is taken away again, so that the next try finds nothing there,
+ * not a file that the page did not write and would take for the user's.
+ */
+async function writeOutput(root, path, bytes, made, fresh = false) {
   const parts = path.split("/");
   const name = parts.pop();
   const folder = await subfolder(root, parts, made, true);
-  const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
+  const handle = await folder.getFileHandle(name, { create: true });
+  let writable = null;
   try {
+    writable = await handle.createWritable();
     await writable.write(bytes);
     await writable.close();
   } catch (error) {
-    // Taken back: the file keeps what it held.
-    await writable.abort().catch(() => {});
+    await writable?.abort().catch(() => {});
+    if (fresh) {
+      try {
+        if ((await handle.getFile()).size === 0) await folder.removeEntry(name);
+      } catch {
+        // gone already
+      }
+    }
     throw error;
   }
 }
@@ -178,7 +192,7 @@ export async function saveIntoFolder(folder, askUser) {
   for (const [i, { path, step }] of steps.entries()) {
     // Stopped, what is written stays written.
     if (stopWanted()) break;
-    if (step === "write" || step === "replace") await writeOutput(folder, path, wanted.get(path), made);
+    if (step === "write" || step === "replace") await writeOutput(folder, path, wanted.get(path), made, step === "write");
     done[step]++;
     looked = i + 1;
     if (i % 50 === 49) setWork("Saving", i + 1, steps.length);
@@ -231,6 +245,7 @@ function lookReport(when, told, unseen) {
     [told.removed.length, "removed"],
     [told.fails.length, told.fails.length === 1 ? "now fails" : "now fail"],
     [told.theirs.length, "of yours left as they are"],
+    [told.undone.length, "not done, tried again at the next look"],
   ].filter(([n]) => n > 0);
   const names = [
     ...told.added.map((path) => `${path} added`),
@@ -240,6 +255,7 @@ function lookReport(when, told, unseen) {
     ...told.removed.map((path) => `${path} removed`),
     ...told.fails.map(([path, message, output]) => `${path} now fails: ${message}${output === null ? "" : `; ${output} keeps its last good effect`}`),
     ...told.theirs.map((path) => `${path} holds other words than the page wrote: left as it is`),
+    ...told.undone.map(([path, what, why]) => `${path} could not be ${what} (${why}): tried again at the next look`),
   ];
   const parts = counts.map(([n, words]) => `${counted(n)} ${words}`);
   if (unseen.length > 0) parts.push(`${plural(unseen.length, "file")} not kept in step, as the browser does not let the page read ${unseen.length === 1 ? "it" : "them"} again`);
@@ -316,15 +332,17 @@ async function lookAgain(mine, report) {
   const made = new Map();
   const done = [];
   const undone = [];
+  const failed = [];
   for (const step of steps) {
     if (mine.stopped) undone.push(step.path);
     else {
       try {
         if (step.step === "remove") await removeOutput(record.handle, step.path);
-        else if (step.step === "write" || step.step === "replace") await writeOutput(record.handle, step.path, wanted.get(step.path), made);
+        else if (step.step === "write" || step.step === "replace") await writeOutput(record.handle, step.path, wanted.get(step.path), made, step.step === "write");
         done.push(step);
-      } catch {
+      } catch (error) {
         undone.push(step.path);
+        failed.push({ path: step.path, step: "failed", failed: step.step, message: error?.message || String(error) });
       }
     }
   }
@@ -337,8 +355,16 @@ async function lookAgain(mine, report) {
   }
   mine.previous = previous;
   const when = new Date();
-  const told = lookChanges(mine.before, after, done);
-  mine.before = after;
+  const told = lookChanges(mine.before, after, [...done, ...failed]);
+  // A step that fails again for the same reason was said already.
+  told.undone = told.undone.filter(([path, , why]) => mine.failing.get(path) !== why);
+  mine.failing = new Map(failed.map(({ path, message }) => [path, message]));
+  // What could not be done is told once it is: the next look compares it
+  // with what the folder held before.
+  const notDone = new Set(failed.map(({ path }) => path));
+  const seenBefore = mine.before;
+  mine.before = new Map([...after].filter(([, one]) => !notDone.has(one.output)));
+  for (const [path, was] of seenBefore) if (notDone.has(was.output)) mine.before.set(path, was);
   const writtenNow = new Set(done.filter(({ step }) => step === "write" || step === "replace").map(({ path }) => path));
   for (const one of after.values()) if (one.status === 0 && writtenNow.has(one.output)) markUpdated(one.entry, when);
   if (done.some(({ step }) => step !== "same")) await storeRecord(record);
@@ -357,7 +383,8 @@ export function keepInStep(source, report) {
   if (source === null || target === null) return;
   // What the last Save wrote: the instruments as they are now.
   const before = folderState(source);
-  const mine = { stopped: false, source, record: target, unseen: null, previous: wantedOf(before), before };
+  // failing: the steps that the last look could not do, by path, with why.
+  const mine = { stopped: false, source, record: target, unseen: null, previous: wantedOf(before), before, failing: new Map() };
   keeping = mine;
   let failing = false;
   const look = async () => {

@@ -9,7 +9,7 @@ import { counted } from "./counts.js";
 import { insideFolder, outputsAndReasons, sharedFolder } from "./output_names.js";
 import { formRow } from "./output_forms.js";
 import { inSlices, nextTask } from "./scheduler.js";
-import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take_plan.js";
+import { formKey, partedTake, pathOrder, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText } from "./take_plan.js";
 
 /**
  * entries   the files shown, in order: { id, path, bytes, modified, size,
@@ -103,8 +103,8 @@ const UNREADABLE = Object.freeze({
 });
 
 /** The chosen form and assembler as one key, to tell a result in another form. */
-function formKey() {
-  return pageState.form === "assembler" ? `assembler/${pageState.syntax}` : pageState.form;
+function chosenKey() {
+  return formKey(pageState.form, pageState.syntax);
 }
 
 // Each result is kept with the form it is in, so that a form changed while
@@ -116,13 +116,12 @@ function convertEntry(entry) {
   const result =
     entry.bytes === null ? UNREADABLE : convert(entry.bytes, pageState.form, { syntax: pageState.syntax });
   pageState.results.set(entry.id, result);
-  resultForms.set(entry.id, formKey());
+  resultForms.set(entry.id, chosenKey());
 }
 
 /** Converts those of the entries whose result is not in the chosen form, in slices; false when overtaken. */
 async function convertStale(entries, stillWanted) {
-  const key = formKey();
-  return inSlices(entries.filter((entry) => resultForms.get(entry.id) !== key), convertEntry, stillWanted);
+  return inSlices(staleEntries(entries, resultForms, chosenKey()), convertEntry, stillWanted);
 }
 
 /** One file to take in: its path, and how to get its File (read only when its turn comes). */
@@ -404,12 +403,12 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     await nextTask();
     if (!stillWanted()) return;
     // Stop pressed once every file was read takes nothing back.
-    const stopped = stopAsked && (entries.length < converted.length || entries.length === 0);
-    if (stopped) {
+    const stopped = stoppedTake(stopAsked, entries.length, converted.length);
+    if (stopped !== null) {
       // The first take that Stop ended says so; those queued behind it took nothing.
       pageState.stopped ??= stoppedText(entries.length, converted.length, counted);
       // Nothing read: a pick that would have replaced the list leaves it.
-      if (entries.length === 0) {
+      if (stopped === "none") {
         if (--pendingTakes === 0 && stillWanted()) setWork(null);
         return;
       }
@@ -423,7 +422,7 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
         pageState.note = null;
       }
       pageState.entries = sortedIn(stays, entries);
-      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut, stopped ? [] : leftOut);
+      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut, stopped !== null ? [] : leftOut);
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
       if (taken.note) pageState.note = taken.note;
@@ -431,8 +430,8 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       keepResultsOf(entries);
       pageState.entries = entries;
       // Stopped, the files shown are no longer the whole folder.
-      pageState.leftOut = stopped ? [] : leftOut;
-      pageState.folder = stopped ? null : taken.folder;
+      pageState.leftOut = stopped !== null ? [] : leftOut;
+      pageState.folder = stopped !== null ? null : taken.folder;
       pageState.note = taken.note ?? null;
     }
     stateChanged("entries");
@@ -491,7 +490,7 @@ export function restoreCleared(cleared) {
   for (const [id, key] of cleared.forms) resultForms.set(id, key);
   stateChanged("entries");
   // Converted again where the form changed since.
-  if (cleared.entries.some((entry) => resultForms.get(entry.id) !== formKey())) chooseOutput(pageState.form, pageState.syntax);
+  if (staleEntries(cleared.entries, resultForms, chosenKey()).length > 0) chooseOutput(pageState.form, pageState.syntax);
 }
 
 /** Takes one file off the list. The files shown are then no longer a folder's to keep in step. */
@@ -523,7 +522,7 @@ export async function chooseOutput(form, syntax) {
   let done = 0;
   let shown = performance.now();
   const finished = await inSlices(
-    entries.filter((entry) => resultForms.get(entry.id) !== formKey()),
+    staleEntries(entries, resultForms, chosenKey()),
     (entry) => {
       convertEntry(entry);
       done++;

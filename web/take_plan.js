@@ -62,6 +62,34 @@ export function sortedIn(shown, added) {
   return merged;
 }
 
+/**
+ * What Stop leaves of a take that read `read` of its `wanted` files: "none"
+ * (nothing read: the list is as it was, even where the take would have
+ * replaced it), "part" (those read are listed), or null where Stop was not
+ * pressed or came once every file was read (it takes nothing back).
+ */
+export function stoppedTake(stopAsked, read, wanted) {
+  if (!stopAsked) return null;
+  if (read === 0) return "none";
+  return read < wanted ? "part" : null;
+}
+
+/** The form and assembler chosen, as one key: a result kept under another key is in another form. */
+export function formKey(form, syntax) {
+  return form === "assembler" ? `assembler/${syntax}` : form;
+}
+
+/**
+ * The entries whose results are not in the form keyed (formOf: id -> the
+ * key of its result's form, none for a file not yet converted). They are
+ * converted again before the list shows them, and before a download, a zip
+ * or a Save takes them: a form changed while files are read, or while the
+ * list was cleared, must leave no result in the old one.
+ */
+export function staleEntries(entries, formOf, key) {
+  return entries.filter((entry) => formOf.get(entry.id) !== key);
+}
+
 /** What the line says of a take that Stop ended, with read of wanted files read; counted writes a number. */
 export function stoppedText(read, wanted, counted = String) {
   if (read === 0) return "Stopped before a file was read: the list is as it was.";

@@ -4,4 +4,4 @@
 set -euo pipefail
 KELPWYN_PACKAGE=$KELPWYN_PACKAGE node --test tests/web/output_names.test.js tests/web/effect_view.test.js tests/web/folder_plan.test.js \
   tests/web/take_plan.test.js tests/web/list_filters.test.js tests/web/zip_member_time.test.js \
-  tests/web/result_words.test.js
+  tests/web/result_words.test.js tests/web/scheduler.test.js

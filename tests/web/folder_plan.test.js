@@ -135,9 +135,10 @@ test("a look tells each change once, in its own words", () => {
     fails: [["lead49.ins", "waveform $82 is above $81", "lead49.s"]],
     mended: ["broken.s"],
     theirs: ["mine.s"],
+    undone: [],
   });
   // A file that stays the same, or keeps failing the same way, is not told.
-  const none = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [] };
+  const none = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [], undone: [] };
   assert.deepEqual(lookChanges(after, after, []), none);
   // Failing otherwise is told again; a new file that fails has no output to keep.
   const worse = new Map([["lead49.ins", { ...after.get("lead49.ins"), message: "note $00 is below $01" }]]);
@@ -159,4 +160,55 @@ test("a look tells each change once, in its own words", () => {
     { path: "x.s", step: "replace" },
   ];
   assert.deepEqual(lookChanges(goneBefore, goneAfter, goneSteps), { ...none, added: ["x.s"], removed: ["went.s"], theirs: ["mine.s"] });
+});
+
+test("an instrument that fails and is then taken away: its kept output goes, and the look says so", () => {
+  const one = (output, bytes, status = 0, message = "") => ({ shown: output.replace(/\.s$/, ".ins"), output, status, message, bytes: b(bytes) });
+  const failing = new Map([["lead.ins", one("lead.s", "", 1, "waveform $82 is above $81")]]);
+  // lead.s was written when lead.ins converted; lead.ins then failed, and
+  // lead.s was kept as its last good effect, still wanted as it was.
+  const written = new Map([["lead.s", b("L")]]);
+  const previous = new Map([["lead.s", b("L")]]);
+  const cases = [
+    // [what the folder holds at lead.s, its step, what the look tells]
+    ["L", "remove", { removed: ["lead.s"] }],
+    [null, "gone", { removed: ["lead.s"] }],
+    // Edited by hand since: the user's, left and said.
+    ["edited", "leave", { theirs: ["lead.s"] }],
+  ];
+  const none = { added: [], changed: [], renamed: [], removed: [], fails: [], mended: [], theirs: [], undone: [] };
+  for (const [there, step, told] of cases) {
+    const held = new Map([["lead.s", there === null ? null : b(there)]]);
+    const steps = planFolder({ wanted: new Map(), held, written, previous });
+    assert.deepEqual(steps, [{ path: "lead.s", step }], String(there));
+    assert.deepEqual(lookChanges(failing, new Map(), steps), { ...none, ...told }, String(there));
+  }
+  // One that failed from its first read had no output: nothing to take away or tell.
+  assert.deepEqual(planFolder({ wanted: new Map(), held: new Map(), written: new Map(), previous: new Map() }), []);
+  assert.deepEqual(lookChanges(failing, new Map(), []), none);
+});
+
+test("a step that could not be done is told with why, and not as done", () => {
+  const one = (output, bytes) => ({ shown: output.replace(/\.s$/, ".ins"), output, status: 0, message: "", bytes: b(bytes) });
+  const before = new Map([["gone.ins", one("gone.s", "G")], ["lead.ins", one("lead.s", "L")]]);
+  const after = new Map([["lead.ins", one("lead.s", "L2")], ["new.ins", one("new.s", "N")]]);
+  const steps = [
+    { path: "gone.s", step: "failed", failed: "remove", message: "the folder is read-only" },
+    { path: "lead.s", step: "failed", failed: "replace", message: "the disk is full" },
+    { path: "new.s", step: "failed", failed: "write", message: "the disk is full" },
+  ];
+  assert.deepEqual(lookChanges(before, after, steps), {
+    added: [],
+    changed: [],
+    renamed: [],
+    removed: [],
+    fails: [],
+    mended: [],
+    theirs: [],
+    undone: [
+      ["gone.s", "removed", "the folder is read-only"],
+      ["lead.s", "written", "the disk is full"],
+      ["new.s", "written", "the disk is full"],
+    ],
+  });
 });

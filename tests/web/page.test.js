@@ -144,6 +144,25 @@ async function download(index, name, length) {
 }
 
 /**
+ * Holds the page's clock: Date.now() and new Date() give the real time
+ * moved on by window.clockAhead ms, which the test sets.
+ */
+function holdClock() {
+  return page.evaluate(() => {
+    const RealDate = Date;
+    window.clockAhead = 0;
+    window.Date = class extends RealDate {
+      constructor(...given) {
+        super(...(given.length === 0 ? [RealDate.now() + window.clockAhead] : given));
+      }
+      static now() {
+        return RealDate.now() + window.clockAhead;
+      }
+    };
+  });
+}
+
+/**
  * Screenshots of the page as it is, at 360 and 1280 px wide, light and dark
  * (dark only in Chromium, whose driver alone switches an open page's
  * scheme): NAME-WIDTH-SCHEME.png. show brings what is shot into view after
@@ -442,6 +461,21 @@ test("a pick overtaken by a newer one is dropped, however long its read takes", 
   assert.deepEqual((await shown()).map((r) => r.name), ["harsh_noise.ins"]);
 });
 
+test("Stop before a new pick's first file is read leaves the list as it was, and says so", async () => {
+  await openWithFiles([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")]);
+  const before = await shown();
+  // Every read of the new pick waits until Stop was pressed.
+  await holdReads(page);
+  await (await page.$("#files")).uploadFile(sourcePath("examples/harsh_noise.ins"), sourcePath("examples/lead.ins"));
+  await page.waitForFunction(() => window.readsStarted === 2);
+  await page.click("#stop");
+  await page.waitForFunction(() => document.getElementById("work").hidden);
+  await page.evaluate(() => window.releaseReads());
+  assert.equal(await page.$eval("#status", (line) => line.textContent), "Stopped before a file was read: the list is as it was.");
+  assert.deepEqual(await shown(), before);
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^2 files: 2 converted/);
+});
+
 test("files added while a pick is still being read are added to it", async () => {
   await openWithFiles([]);
   // Every read takes a second: the addition comes while the pick is read.
@@ -460,36 +494,47 @@ test("files added while a pick is still being read are added to it", async () =>
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "harsh_noise.ins", "lead.ins"]);
 });
 
-test("a form chosen while a pick is read: every row, the summary and the downloads are in it", async () => {
-  await openWithFiles([]);
-  // The page reads 75 files at a time: the first 75 are read and converted
-  // before the form changes, the other five after.
+test("a form chosen while files are read: every row, the summary, the downloads and the zip are in it, for a pick and an addition", async () => {
   const folder = mkdtempSync(join(scratch, "stale-"));
   const chosen = Array.from({ length: 80 }, (_, i) => join(folder, `sfx${i + 1}.ins`));
   for (const path of chosen) copyFileSync(sourcePath("examples/lead.ins"), path);
-  await holdReads(page, 75);
-  await (await page.$("#files")).uploadFile(...chosen);
-  await page.waitForFunction(() => /Reading 75 of 80/.test(document.getElementById("work").textContent));
-  // The files read show while the rest is read.
-  await page.waitForFunction(() => document.querySelectorAll("details.result").length > 0);
-  assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "75 files: 75 converted, 0 failed (assembler source for dasm)");
-  assert.equal(await page.$eval("#work", (w) => w.hidden), false, "and the rest is still being read");
-  await chooseForm("binary");
-  await page.evaluate(() => window.releaseReads());
-  await settled(80);
-  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(binary\)$/);
   const expected = nativeConversion(native, readFileSync(sourcePath("examples/lead.ins")), "binary").output;
-  assert.deepEqual(new Set((await shown()).map((r) => r.outcome)), new Set([`${expected.length} of 255 bytes`]));
-  // One of those converted before the switch, and one after, each in its
-  // block of rows, which is drawn once it comes near the view.
-  for (const [number, block] of [[1, 0], [80, -1]]) {
-    await page.evaluate((b) => [...document.querySelectorAll(".block")].at(b).scrollIntoView(), block);
-    const name = `sfx${number}.ins`;
-    await page.waitForFunction((n) => [...document.querySelectorAll("details.result .name")].some((shown) => shown.textContent === n), {}, name);
-    const index = await page.$$eval("details.result", (views, n) => views.findIndex((view) => view.querySelector(".name").textContent === n), name);
-    await clickInView(await (await page.$$("details.result"))[index].$("summary"));
-    await page.waitForFunction((i) => document.querySelectorAll("details.result")[i].querySelector("a[download]"), {}, index);
-    assert.deepEqual(await download(index, `sfx${number}.bin`, expected.length), expected, `file ${number}`);
+  // The page reads 75 files at a time: the first 75 are read and converted
+  // before the form changes, the other five after. A pick shows its first
+  // files at once, and the change converts them with the list; an addition
+  // shows none until all are read, so the take itself must convert its
+  // first 75 again.
+  for (const adding of [false, true]) {
+    await openWithFiles(adding ? [sourcePath("examples/bass_v1.ins")] : []);
+    const before = adding ? 1 : 0;
+    await holdReads(page, 75);
+    await (await page.$(adding ? "#more-files" : "#files")).uploadFile(...chosen);
+    await page.waitForFunction((text) => document.getElementById("work-text").textContent === text, {}, `Reading ${before + 75} of ${before + 80} files`);
+    if (!adding) {
+      // The files read show while the rest is read.
+      await page.waitForFunction(() => document.querySelectorAll("details.result").length > 0);
+      assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "75 files: 75 converted, 0 failed (assembler source for dasm)");
+    }
+    assert.equal(await page.$eval("#work", (w) => w.hidden), false, "the rest is still being read");
+    await chooseForm("binary");
+    await page.evaluate(() => window.releaseReads());
+    await settled(before + 80);
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /\(binary\)$/);
+    assert.deepEqual(new Set((await shown()).filter((r) => r.name.startsWith("sfx")).map((r) => r.outcome)), new Set([`${expected.length} of 255 bytes`]));
+    // One of those converted before the switch, and one after, each in its
+    // block of rows, which is drawn once it comes near the view.
+    for (const [number, block] of [[1, 0], [80, -1]]) {
+      await page.evaluate((b) => [...document.querySelectorAll(".block")].at(b).scrollIntoView(), block);
+      const name = `sfx${number}.ins`;
+      await page.waitForFunction((n) => [...document.querySelectorAll("details.result .name")].some((shown) => shown.textContent === n), {}, name);
+      const index = await page.$$eval("details.result", (views, n) => views.findIndex((view) => view.querySelector(".name").textContent === n), name);
+      await clickInView(await (await page.$$("details.result"))[index].$("summary"));
+      await page.waitForFunction((i) => document.querySelectorAll("details.result")[i].querySelector("a[download]"), {}, index);
+      assert.deepEqual(await download(index, `sfx${number}.bin`, expected.length), expected, `file ${number}, ${adding ? "added" : "picked"}`);
+    }
+    // And every one in the zip.
+    const members = unpackZip(await downloadZip("kelpwyn-binary.zip"));
+    for (let i = 1; i <= 80; i++) assert.deepEqual(members[`sfx${i}.bin`], expected, `sfx${i}.bin zipped, ${adding ? "added" : "picked"}`);
   }
 });
 
@@ -767,6 +812,15 @@ test("Clear and a new pick list every file again; a filter that keeps none says 
   assert.deepEqual(back.map((row) => row.name), before.map((row) => row.name));
   assert.ok(back.every((row, i) => row.outcome === before[i].outcome), "the same outcomes");
   assert.equal(await page.$eval("#summary-text", (h) => h.textContent.endsWith("(hex list)")), true);
+  // Each result is in the form chosen since: its text, its download and the zip.
+  await page.waitForFunction(() => document.getElementById("work").hidden);
+  const index = back.findIndex((row) => row.name === "lead.ins");
+  const hexlist = nativeConversion(native, readFileSync(sourcePath("examples/lead.ins")), "hexlist").output;
+  await clickInView(await (await page.$$("details.result"))[index].$("summary"));
+  await page.waitForFunction((i) => document.querySelectorAll("details.result")[i].querySelector("a[download]"), {}, index);
+  assert.equal((await shown())[index].text, Buffer.from(hexlist).toString("latin1"));
+  assert.deepEqual(await download(index, "lead.h", hexlist.length), hexlist);
+  assert.deepEqual(unpackZip(await downloadZip("kelpwyn-hexlist.zip"))["lead.h"], hexlist);
   assert.equal(await page.$eval("#undo-clear", (b) => b.hidden), true);
   await chooseForm("assembler");
   // Failing and losing at once: none of these files does.
@@ -913,16 +967,14 @@ test("Download all saves every converted file in one zip, the same bytes each ti
     // Named after the form (the assembler's, for assembler source): these
     // files were picked one by one, from no folder.
     const zipName = `kelpwyn-${form === "assembler" ? SYNTAXES[0] : form}.zip`;
+    // The second zip is made an hour after the first, by the page's clock:
+    // a member dated when the zip is made, not when its file was read,
+    // would differ, whatever two-second step of the format each falls in.
+    await holdClock();
     const zips = [];
     for (let i = 0; i < 2; i++) {
-      rmSync(join(downloads, zipName), { force: true });
-      await page.click("#download-all");
-      const target = join(downloads, zipName);
-      for (let waited = 0; waited < 20000 && !(existsSync(target) && statSync(target).size > 0); waited += 25) {
-        await new Promise((resolve) => setTimeout(resolve, 25));
-      }
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      zips.push(readFileSync(target));
+      await page.evaluate((ahead) => (window.clockAhead = ahead), i * 3600000);
+      zips.push(await downloadZip(zipName));
     }
     assert.deepEqual(zips[0], zips[1], `${form}: the same zip twice`);
     const unpacked = mkdtempSync(join(tmpdir(), "kelpwyn-zip-"));
@@ -1684,13 +1736,25 @@ test("Save into a folder writes each converted file at its path; kept in step, w
       await page.waitForFunction((text) => document.querySelector("#folder-report > :last-child").textContent.includes(text), { timeout: 10000 }, words);
       return lastReport();
     };
-    // A file that now fails keeps its last good output, and the report says so.
+    // A file that now fails keeps its last good output, and the report says
+    // so. Under Failures only, the file read again is listed as it now is:
+    // once it fails, and no longer once it converts again.
     const lastGood = (await readPrivate("outputs"))["lead.s"];
     await writePrivate("instruments/lead.ins", folderBytes("boss/lead.ins"));
     const failing = await reportSaying("now fails");
     assert.match(failing.line, /^\d\d:\d\d:\d\d: 1 now fails$/);
     assert.match(failing.names[0], /^lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
     assert.deepEqual((await readPrivate("outputs"))["lead.s"], lastGood);
+    await page.click("#failures-only");
+    const listedNames = () => page.$$eval("details.result .name", (names) => names.map((name) => name.textContent));
+    assert.deepEqual(await listedNames(), ["lead.ins"]);
+    await writePrivate("instruments/boss/lead.ins", folderBytes("boss/lead.ins"));
+    await reportSaying("boss/lead.ins now fails");
+    assert.deepEqual(await listedNames(), ["boss/lead.ins", "lead.ins"], "listed once it fails");
+    await writePrivate("instruments/lead.ins", folderBytes("con.ins"));
+    await reportSaying("lead.s written: its instrument converts again");
+    assert.deepEqual(await listedNames(), ["boss/lead.ins"], "no longer listed once it converts");
+    await page.click("#failures-only");
     // A file that goes away between the listing and its read is taken as
     // removed, never said in the browser's words; once it can be read, it is added.
     await page.evaluate(() => {
@@ -1706,6 +1770,32 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.doesNotMatch(await page.$eval("#folder-report", (p) => p.textContent), /could not|vanish/);
     await page.evaluate(() => window.readableAgain());
     assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "1 added");
+    // A write that fails is said once, with why, and tried again at each
+    // look until it goes through; it leaves no empty file behind. The
+    // writes of retry.s fail until the test lets them through.
+    await page.evaluate(() => {
+      const createWritable = FileSystemFileHandle.prototype.createWritable;
+      window.writesFail = true;
+      window.failedWrites = 0;
+      FileSystemFileHandle.prototype.createWritable = function (...given) {
+        if (this.name !== "retry.s" || !window.writesFail) return createWritable.apply(this, given);
+        window.failedWrites++;
+        return Promise.reject(new DOMException("The disk is full.", "QuotaExceededError"));
+      };
+    });
+    await writePrivate("instruments/retry.ins", folderBytes("lead.ins"));
+    const unwritten = await reportSaying("retry.s could not be written");
+    assert.match(unwritten.line, /^\d\d:\d\d:\d\d: 1 not done, tried again at the next look$/);
+    assert.deepEqual(unwritten.names, ["retry.s could not be written (The disk is full.): tried again at the next look"]);
+    assert.equal((await readPrivate("outputs"))["retry.s"], undefined, "no empty file left");
+    // Tried again, failing the same way: not said again.
+    const tries = await page.evaluate(() => window.failedWrites);
+    await page.waitForFunction((n) => window.failedWrites > n, { timeout: 10000 }, tries);
+    await page.evaluate(() => (window.writesFail = false));
+    assert.equal((await reportSaying("retry.s added")).line.replace(/^\S+ /, ""), "1 added");
+    assert.deepEqual((await readPrivate("outputs"))["retry.s"], converted("lead.ins"));
+    const retryReports = await page.$$eval("#folder-report .folder-report", (all) => all.map((one) => one.textContent).filter((text) => text.includes("retry.s could not")));
+    assert.equal(retryReports.length, 1, "the failure said once");
     // Thirty instruments come, then go at once: the report counts them, and
     // names them only on demand.
     for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, folderBytes("lead.ins"));
@@ -1774,6 +1864,17 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await heldNames("a new pick of the folder, saved");
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
+    // A drop on Replace is a new list too: the folder is no longer its to keep in step.
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds other words/);
+    await keepAgain();
+    await unchangedAfter(
+      async () => {
+        await dragFiles(page, "#drop-replace strong", [["loose.ins", folderBytes("lead.ins")]]);
+        await settled(1);
+      },
+      "the list was replaced by a drop.",
+      "a drop on Replace",
+    );
 
     // On a later visit the page still knows its own outputs: a Save in
     // another assembler replaces them without asking.

@@ -3,7 +3,7 @@
 // and the words of its progress and of Stop.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { isHidden, partedTake, pickedPath, sortedIn, stoppedText, workText } from "../../web/take_plan.js";
+import { formKey, isHidden, partedTake, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText, workText } from "../../web/take_plan.js";
 
 const counted = (n) => new Intl.NumberFormat("en").format(n);
 const paths = (items) => items.map((item) => item.path);
@@ -100,4 +100,45 @@ test("progress and Stop say how many of how many", () => {
     [{ doing: "Writing the zip", done: 0, total: 0 }, "Writing the zip…"],
   ];
   for (const [work, expected] of cases) assert.equal(workText(work, counted), expected);
+});
+
+test("Stop leaves a take's files as it read them: none read, the list is as it was", () => {
+  const cases = [
+    // [Stop pressed, read, wanted, what is left]
+    [true, 0, 2, "none"],
+    [true, 0, 0, "none"],
+    [true, 1, 2, "part"],
+    [true, 75, 10000, "part"],
+    // Stop once every file was read takes nothing back.
+    [true, 2, 2, null],
+    [false, 0, 2, null],
+    [false, 1, 2, null],
+  ];
+  for (const [asked, read, wanted, left] of cases) assert.equal(stoppedTake(asked, read, wanted), left, `${asked} ${read} of ${wanted}`);
+});
+
+test("a result in another form than the one chosen is converted again: form, assembler, or none yet", () => {
+  assert.equal(formKey("assembler", "dasm"), "assembler/dasm");
+  // Only the assembler form uses the assembler.
+  assert.equal(formKey("binary", "dasm"), formKey("binary", "acme"));
+  assert.equal(formKey("hexlist", undefined), formKey("hexlist", "dasm"));
+  const keys = [formKey("assembler", "dasm"), formKey("assembler", "acme"), formKey("hexlist", "dasm"), formKey("binary", "dasm")];
+  assert.equal(new Set(keys).size, keys.length, "each form and assembler its own key");
+  const entries = [1, 2, 3, 4].map((id) => ({ id, path: `sfx${id}.ins` }));
+  const cases = [
+    // [each entry's key (undefined: not converted yet), the key chosen, the ids converted again]
+    [[keys[0], keys[0], keys[0], keys[0]], keys[0], []],
+    // Read before the form changed, read after it.
+    [[keys[0], keys[0], keys[3], keys[3]], keys[3], [1, 2]],
+    // The assembler changed.
+    [[keys[0], keys[1], keys[0], keys[1]], keys[1], [1, 3]],
+    // Not converted yet.
+    [[undefined, keys[2], undefined, keys[2]], keys[2], [1, 3]],
+    [[keys[0], keys[1], keys[2], keys[3]], keys[2], [1, 2, 4]],
+  ];
+  for (const [held, chosen, stale] of cases) {
+    const formOf = new Map(entries.flatMap((entry, i) => (held[i] === undefined ? [] : [[entry.id, held[i]]])));
+    assert.deepEqual(staleEntries(entries, formOf, chosen), entries.filter((entry) => stale.includes(entry.id)), `${held} -> ${chosen}`);
+  }
+  assert.deepEqual(staleEntries([], new Map(), keys[0]), []);
 });
