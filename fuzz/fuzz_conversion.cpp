@@ -16,9 +16,6 @@
 
 namespace {
 
-// The longest file any layout reads: magic, 9 parameters, name, and three
-// full tables with their counts.
-constexpr std::size_t kLongestLayout = 4 + 9 + 16 + 3 * (1 + 2 * kTableRows);
 // A walk that meets no end row emits at most the header and two bytes a row.
 constexpr std::size_t kLongestStream = 3 + 2 * kTableRows;
 
@@ -213,11 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Instrument instrument = read_from_memory(data, size);
 
     // A cut-short file reads as if padded with zeros.
-    if (size < kLongestLayout) {
-        static std::uint8_t padded[kLongestLayout];
+    if (size < kSourceCapacity) {
+        static std::uint8_t padded[kSourceCapacity];
         std::memset(padded, 0, sizeof padded);
         std::memcpy(padded, data, size);
         FUZZ_CHECK(same_record(instrument, read_from_memory(padded, sizeof padded)));
+    } else {
+        // Nothing past the capacity is read.
+        FUZZ_CHECK(same_record(instrument, read_from_memory(data, kSourceCapacity)));
     }
     if (!instrument.recognised) return 0;
 
