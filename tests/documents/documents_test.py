@@ -54,6 +54,84 @@ class Form:
         return self.words[0].upper() + self.words[1:]
 
 
+class Revision:
+    def __init__(self, line):
+        self.magic, self.layout, longest = line.split("\t")
+        self.longest = int(longest)
+
+
+def read_revisions(printer):
+    return [Revision(line) for line in printed(printer, "revisions").splitlines()]
+
+
+NUMBER_WORDS = "zero one two three four five six seven eight nine ten eleven twelve".split()
+
+# The marks around a part that the update writes, by the document's kind: the
+# start "made:NAME" and the end "end:NAME", inline in markdown and on lines of
+# their own elsewhere. Between them stands the part's writer's text alone.
+MARKS = {
+    ".md": ("<!-- made:", " -->", "<!-- end:{} -->"),
+    ".1": ('.\\" made:', "\n", '.\\" end:{}'),
+    ".ts": ("// made:", "\n", "// end:{}"),
+}
+
+
+def part_writers(revisions, capacity):
+    """The writer of each part, by its name and the document's kind."""
+    quoted = words([f"`{r.magic}`" for r in revisions], "or")
+    roff_list = [".RS"]
+    for number, r in enumerate(revisions, 1):
+        roff_list += [".TP", f".B {roff(r.magic)}", f"revision {number}"]
+    roff_list.append(".RE")
+    return {
+        ("revision-count", ".md"): NUMBER_WORDS[len(revisions)],
+        ("magics", ".md"): quoted,
+        ("capacity", ".md"): f"{capacity:,}",
+        ("capacity", ".1"): f"{capacity}\n",
+        ("revisions", ".1"): "\n".join(roff_list) + "\n",
+        ("capacity", ".ts"): f"/** The most of a source's first bytes that the reader reads: {capacity}. "
+                             "A host that reads files itself need read no more. */\n",
+    }
+
+
+def made_parts(text, relative, writers, path):
+    """text with every marked part written afresh by its writer."""
+    import re
+    kind = os.path.splitext(relative)[1]
+    if kind not in MARKS:
+        return text
+    start, start_end, end = MARKS[kind]
+    pattern = re.compile(re.escape(start) + r"([a-z-]+)" + re.escape(start_end) + r"(.*?)" +
+                         re.escape(end).replace(r"\{\}", r"\1"), re.S)
+
+    def write(match):
+        name = match.group(1)
+        if (name, kind) not in writers:
+            sys.exit(f"{path}: no writer for the part made:{name}")
+        return start + name + start_end + writers[name, kind] + end.format(name)
+    return pattern.sub(write, text)
+
+
+# The documents whose prose may state the revisions and the capacity.
+PROSE = ("README.md", "doc/kelpwyn.1", "wasm/package/README.md", "wasm/package/index.d.ts",
+         "packaging/debian/control.in", "examples/README.md")
+
+
+def unmarked_facts(text, relative, revisions, capacity):
+    """The revisions' magics, their count and the capacity where the document states them
+    outside the parts that the update writes: each such copy would go stale unseen."""
+    import re
+    kind = os.path.splitext(relative)[1]
+    if kind in MARKS:
+        start, start_end, end = MARKS[kind]
+        text = re.sub(re.escape(start) + r"([a-z-]+)" + re.escape(start_end) + r".*?" +
+                      re.escape(end).replace(r"\{\}", r"\1"), "", text, flags=re.S)
+    found = [r.magic for r in revisions if r.magic in text]
+    found += [figure for figure in (f"{capacity}", f"{capacity:,}") if re.search(rf"\b{figure}\b", text)]
+    found += re.findall(rf"\b(?:{'|'.join(NUMBER_WORDS)}) (?:revisions|magics)\b", text, re.I)
+    return found
+
+
 def read_forms(printer):
     """The converter's forms, each with examples/lead.ins converted into it."""
     import tempfile
@@ -74,6 +152,9 @@ def parse_messages(listing):
     return {name: unescape(words) for name, words in pairs}
 
 
+REVISIONS_FILE = "tests/revisions.txt"
+REVISIONS_HEAD = (f"# The reader's revisions, one a line from revision 1: the magic, the layout and the\n"
+                  f"# longest file that it reads, split by tabs; {MADE}.\n")
 MESSAGES_FILE = "tests/e2e/expected/messages.txt"
 MESSAGES_HEAD = f"# The command's messages by outcome, {MADE}.\n"
 
@@ -588,6 +669,9 @@ def main():
         build_printer(printer)
     syntaxes = read_syntaxes(printer)
     forms = read_forms(printer)
+    revisions = read_revisions(printer)
+    capacity = int(printed(printer, "capacity"))
+    writers = part_writers(revisions, capacity)
     required = {}
 
     def manual_made(text, path):
@@ -612,15 +696,20 @@ def main():
         "web/page.html": lambda text, path: page(text, syntaxes, forms, path),
         "tests/e2e/cases.txt": cases_made,
         "examples/README.md": lambda text, path: text,
+        "packaging/debian/control.in": lambda text, path: text,
         MESSAGES_FILE: lambda text, path: MESSAGES_HEAD + listing,
+        REVISIONS_FILE: lambda text, path: REVISIONS_HEAD + printed(printer, "revisions"),
         "tests/e2e/expected/usage.txt": lambda text, path: printed(printer, "usage"),
     }
     passed = failed = 0
     for relative, make in made.items():
         path = os.path.join(ROOT, relative)
-        with open(path, encoding="utf-8", newline="") as file:
-            old = file.read()
-        new = reworded(make(old, relative), relative, old_messages, messages)
+        old = ""
+        if os.path.exists(path) or not update:
+            with open(path, encoding="utf-8", newline="") as file:
+                old = file.read()
+        new = made_parts(reworded(make(old, relative), relative, old_messages, messages), relative,
+                         writers, relative)
         if update and new != old:
             with open(path, "w", encoding="utf-8", newline="") as file:
                 file.write(new)
@@ -628,12 +717,17 @@ def main():
             old = new
         if new == old:
             passed += 1
-            print(f"ok: {relative} says the converter's syntaxes, forms and messages")
+            print(f"ok: {relative} says the converter's syntaxes, forms, revisions and messages")
         else:
             failed += 1
-            print(f"FAILED: {relative} does not say the converter's syntaxes, forms and messages; it should read:")
+            print(f"FAILED: {relative} does not say the converter's syntaxes, forms, revisions and messages; it should read:")
             diff = difflib.unified_diff(old.split("\n"), new.split("\n"), relative, "wanted", lineterm="", n=1)
             print("\n".join(f"   {line}" for line in diff))
+        unmarked = unmarked_facts(new, relative, revisions, capacity) if relative in PROSE else []
+        if unmarked:
+            failed += 1
+            print(f"FAILED: {relative} states {unmarked} outside the parts that the update writes "
+                  "(mark them made:NAME ... end:NAME, or say them once)")
         for missing in required.pop(relative, []):
             failed += 1
             print(f"FAILED: {relative}: {missing} (write it by hand)")

@@ -8,6 +8,9 @@
 //             line ends written as \n; the unknown --syntax name's message
 //             is "unknown-syntax"
 //   usage     the usage text as the command prints it
+//   revisions one line a revision, from revision 1: its magic, a tab, its
+//             layout's name and a tab, the longest file that it reads
+//   capacity  the most of a source that the reader reads, in bytes
 //   forms INSTRUMENT SCRATCH
 //             one line a form, its fields split by tabs: the name, the
 //             option's letter (empty for the default), the words, whose
@@ -20,6 +23,7 @@
 #include "converter/assembler_syntax.h"
 #include "converter/conversion.h"
 #include "converter/instrument.h"
+#include "converter/instrument_reader.h"
 #include "converter/messages.h"
 #include "converter/output_form.h"
 #include "converter/output_writer.h"
@@ -104,6 +108,15 @@ int print_forms(const char* instrument_path, const char* scratch_path) {
     return 0;
 }
 
+int print_revisions() {
+    for (const Revision& revision : kRevisions) {
+        const bool columns = revision.layout == Layout::Columns;
+        printf("%s\t%s\t%zu\n", revision.magic, columns ? "columns" : "interleaved",
+               longest_file(revision.layout));
+    }
+    return 0;
+}
+
 int print_messages() {
     for (unsigned i = 1; i < kConversionStatusCount; ++i) {
         const auto status = static_cast<ConversionStatus>(i);
@@ -132,7 +145,9 @@ int main(int argc, char** argv) {
     if (strcmp(table, "syntaxes") == 0) return print_syntaxes();
     if (strcmp(table, "messages") == 0) return print_messages();
     if (strcmp(table, "usage") == 0) return fputs(kUsageText, stdout) < 0;
+    if (strcmp(table, "revisions") == 0) return print_revisions();
+    if (strcmp(table, "capacity") == 0) return printf("%zu\n", kSourceCapacity) < 0;
     if (argc == 4 && strcmp(argv[1], "forms") == 0) return print_forms(argv[2], argv[3]);
-    fputs("usage: kelpwyn_facts syntaxes|messages|usage|forms INSTRUMENT SCRATCH\n", stderr);
+    fputs("usage: kelpwyn_facts syntaxes|messages|usage|revisions|capacity|forms INSTRUMENT SCRATCH\n", stderr);
     return 2;
 }

@@ -27,7 +27,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { FORM_OPTIONS, SOURCE_CAPACITY, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
@@ -1313,10 +1313,8 @@ test("a large file in a folder dropped from disk is read only as far as it can m
   await dropPaths([join(parent, "sfx")]);
   await settled(1);
   assert.deepEqual((await shown()).map((r) => [r.name, r.outcome]), [["large.ins", "9 of 255 bytes"]]);
-  // The most that the reader reads: the magic, nine parameters, the name
-  // and three tables of 255 rows with their counts.
-  const sourceCapacity = 4 + 9 + 16 + 3 * (1 + 2 * 255);
-  assert.deepEqual(await page.evaluate(() => window.readSizes), [sourceCapacity], "one read, of the capacity alone");
+  // The most that the reader reads, from the reader's table.
+  assert.deepEqual(await page.evaluate(() => window.readSizes), [SOURCE_CAPACITY], "one read, of the capacity alone");
 });
 
 /**

@@ -26,7 +26,7 @@ export type OwnBytes = ReturnType<Uint8Array["slice"]>;
 
 /**
  * What happened, for code to decide on (the message is for people): "converted"; "unreadable"
- * (the source cannot be read); "not-instrument" (no magic of the four revisions);
+ * (the source cannot be read); "not-instrument" (no revision's magic);
  * "unwritable" (the destination did not take every byte); "note", "waveform" or "length" (the
  * effect was refused, as the stop says).
  */
@@ -136,7 +136,9 @@ export const outcomes: readonly ConversionOutcome[];
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];
 
+// made:capacity
 /** The most of a source's first bytes that the reader reads: 1562. A host that reads files itself need read no more. */
+// end:capacity
 export const sourceCapacity: number;
 
 /** The longest effect stream that a conversion accepts, in bytes: 255. */
