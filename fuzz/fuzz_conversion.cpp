@@ -69,6 +69,10 @@ bool take_value(const char* text, std::size_t size, std::size_t& pos, bool upper
     return true;
 }
 
+// Values on a full line of either text form, written here apart from the
+// forms' table, so that the parsers check the writer's layout.
+constexpr int kValuesPerLine = 16;
+
 bool take(const char* text, std::size_t size, std::size_t& pos, const char* expected) {
     const std::size_t length = std::strlen(expected);
     if (pos + length > size || std::memcmp(text + pos, expected, length) != 0) return false;
@@ -129,7 +133,7 @@ bool parse_binary(const Rendering& binary, unsigned char* values, std::size_t& c
 
 // How each form's output is read back into its values, by OutputForm.
 using FormParser = bool (*)(const Rendering&, unsigned char*, std::size_t&);
-const FormParser kFormParsers[] = {parse_binary, parse_assembler, parse_hex_list};
+const FormParser kFormParsers[] = {parse_assembler, parse_hex_list, parse_binary};
 static_assert(sizeof kFormParsers / sizeof kFormParsers[0] ==
                   static_cast<unsigned>(OutputForm::Count),
               "a parser for each OutputForm");

@@ -91,10 +91,13 @@ TEST(LeftOutTest, EachFactAloneAndAllTogether) {
     }
     // Only the first end row counts; no end row leaves nothing after it.
     cases.push_back({"two end rows",
-                     later(magic_of(Layout::Columns), kParams, {{0x41, 0xA0}, {0xFF, 0x03}, {0xFF, 0x05}}, {}, {}),
+                     later(magic_of(Layout::Columns), kParams,
+                           {{0x41, 0xA0}, {0xFF, 0x03}, {0xFF, 0x05}}, {}, {}),
                      {0, 0, 1, 0x03, 1, 0}});
     cases.push_back(
-        {"no end row", later(magic_of(Layout::Columns), kParams, {{0x41, 0xA0}, {0x41, 0xA2}}, {}, {}), kNothing});
+        {"no end row",
+         later(magic_of(Layout::Columns), kParams, {{0x41, 0xA0}, {0x41, 0xA2}}, {}, {}),
+         kNothing});
     // Revision 1 has no pulse or filter table, its pulse source byte and
     // unused bytes are no parameters, and its block counts bytes: 9 bytes
     // after a 1-row start and the end row are 2 rows and a half.
@@ -123,7 +126,8 @@ TEST(LeftOutTest, EachFactAloneAndAllTogether) {
 // record is read, whatever the encoder does with it.
 TEST(LeftOutTest, ReadsTheRecordOfARefusedInstrument) {
     const Rows refused = {{0x41, 0xA0}, {0x41, 0x20}, {0xFF, 0x02}, {0x41, 0xA4}};
-    const Instrument instrument = instrument_from(later(magic_of(Layout::Columns), kParams, refused, {}, {}));
+    const Instrument instrument =
+        instrument_from(later(magic_of(Layout::Columns), kParams, refused, {}, {}));
     EXPECT_EQ(encode(instrument).result, EncodeResult::BadNote);
     const LeftOut got = find_left_out(instrument);
     EXPECT_TRUE(got == (LeftOut{0, 0, 2, 0x02, 1, 0})) << shown(got);

@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
     if (strcmp(table, "revisions") == 0) return print_revisions();
     if (strcmp(table, "capacity") == 0) return printf("%zu\n", kSourceCapacity) < 0;
     if (argc == 4 && strcmp(argv[1], "forms") == 0) return print_forms(argv[2], argv[3]);
-    fputs("usage: kelpwyn_facts syntaxes|messages|usage|revisions|capacity|forms INSTRUMENT SCRATCH\n", stderr);
+    fputs(
+        "usage: kelpwyn_facts syntaxes|messages|usage|revisions|capacity|forms INSTRUMENT "
+        "SCRATCH\n",
+        stderr);
     return 2;
 }
