@@ -775,6 +775,17 @@ def main():
     else:
         passed += 1
         print("ok: every message has its row in the README's table and its entry in the manual's EXIT STATUS")
+    sys.path.insert(0, os.path.join(ROOT, "examples"))
+    sys.dont_write_bytecode = True  # no __pycache__ in examples/
+    import make_examples
+    built = [(magic.decode("latin-1"), layout) for magic, layout in make_examples.REVISIONS]
+    if built != [(r.magic, r.layout) for r in revisions]:
+        failed += 1
+        print(f"FAILED: examples/make_examples.py's REVISIONS {built} are not the reader's "
+              f"{[(r.magic, r.layout) for r in revisions]} (write them by hand)")
+    else:
+        passed += 1
+        print("ok: the Python builders' revisions are the reader's")
     unsaid = page_quotes_unsaid(readme_text)
     if unsaid:
         failed += 1
