@@ -4,13 +4,14 @@ converter's table of assembler syntaxes and its messages exactly as the
 built converter has them, the README's test prerequisites name every
 package that tests/CMakeLists.txt says a test needs, CONTRIBUTING's Layout
 and Build presets name every folder, packaging file and preset fragment, and
-the README's picture shows the page as its sources stand (page_picture.py).
+the README's picture is there (page_chromium checks what it shows:
+page_picture.py).
 Each place that lists them is made from the tables: --update rewrites them
 all (a reworded message wherever its old words stand), and without it each
 is only checked, and a difference fails with the lines that it wants.
 --update first builds the printer in its build folder, so that it prints
-what the sources say now, and retakes a stale picture from the page test's
-screenshot.
+what the sources say now, and takes the page test's screenshot as the
+picture where it differs and was taken of the sources as they stand.
 
 usage: tests/documents/documents_test.py [--update [--screenshot PNG]] FACTS_PRINTER
   FACTS_PRINTER  the build's kelpwyn_facts (tests/documents/print_facts.cpp)

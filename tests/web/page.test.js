@@ -27,6 +27,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
+import { pictureDifference } from "./same_picture.js";
 import { FORM_OPTIONS, SOURCE_CAPACITY, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
@@ -1085,6 +1086,11 @@ test("a screenshot of the summary, a closed and an opened result", async () => {
   await page.waitForFunction(() => document.querySelector("details.result:nth-of-type(1) .body") !== null);
   await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
   assert.ok(existsSync(join(screenshots, "page.png")));
+  // The README's picture is Chromium's screenshot: checked here, where it is made, by what it shows.
+  if (browserName === "chromium") {
+    const difference = await pictureDifference(browser, readFileSync(join(screenshots, "page.png")), readFileSync(sourcePath("doc/web-page.png")));
+    assert.equal(difference, "", `doc/web-page.png no longer shows the page (${difference}): tests/documents/documents_test.py --update build/tests/kelpwyn_facts takes this test's page.png`);
+  }
 });
 
 // A game's folder of instruments, as musicians keep them: folders inside it,
