@@ -77,7 +77,38 @@ MARKS = {
 }
 
 
-def part_writers(revisions, capacity):
+def forms_table(forms):
+    """The README's table of forms: lead.ins in each, as the converter writes it."""
+    def output(form):
+        if not form.text:
+            return f"the {form.output} bytes themselves"
+        # A last line end shows as the end of the cell.
+        text = form.output[:-1] if form.output.endswith("\n") else form.output
+        return "<br>".join(f"`{line}`" for line in text.split("\n"))
+    rows = [f"| {f.words} | {f'`-{f.option}`' if f.option else '(none)'} | {output(f)} |" for f in forms]
+    return ["| form | option | output |", "|---|---|---|"] + rows
+
+
+def syntaxes_table(syntaxes):
+    """The README's table of syntaxes."""
+    return ["| `--syntax=` | assembler | lines start with | include it with |", "|---|---|---|---|"] + [
+        f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
+        f"| `{include_line(s)}` |"
+        for i, s in enumerate(syntaxes)]
+
+
+def package_syntaxes_table(syntaxes):
+    return ["| `options.syntax` | assembler | lines start with |", "|---|---|---|"] + [
+        f"| `\"{s.name}\"`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` |"
+        for i, s in enumerate(syntaxes)]
+
+
+def block(lines):
+    """A markdown block between marks of their own: blank lines around it."""
+    return "\n\n" + "\n".join(lines) + "\n\n"
+
+
+def part_writers(revisions, capacity, syntaxes=(), forms=(), message=""):
     """The writer of each part, by its name and the document's kind."""
     quoted = words([f"`{r.magic}`" for r in revisions], "or")
     roff_list = [".RS"]
@@ -92,6 +123,15 @@ def part_writers(revisions, capacity):
         ("revisions", ".1"): "\n".join(roff_list) + "\n",
         ("capacity", ".ts"): f"/** The most of a source's first bytes that the reader reads: {capacity}. "
                              "A host that reads files itself need read no more. */\n",
+        ("forms-table", ".md"): block(forms_table(forms)),
+        ("syntaxes-table", ".md"): block(syntaxes_table(syntaxes)),
+        ("package-syntaxes-table", ".md"): block(package_syntaxes_table(syntaxes)),
+        ("unknown-syntax", ".md"): f"`{message.rstrip()}`",
+        ("unknown-syntax", ".1"): f".B {roff(message.rstrip())}\n",
+        ("form-names", ".md"): words([f'`"{f.name}"`' for f in forms], "or"),
+        ("output-form-type", ".ts"): f"export type OutputForm = {' | '.join(chr(34) + f.name + chr(34) for f in forms)};\n",
+        ("syntax-type", ".ts"):
+            f"export type AssemblerSyntax = {' | '.join(chr(34) + s.name + chr(34) for s in syntaxes)};\n",
     }
 
 
@@ -235,17 +275,6 @@ def replace_line(text, starts_with, line, path):
     return "\n".join(lines)
 
 
-def table_rows(text, header, rows, path):
-    """text with the rows of the markdown table under header replaced."""
-    lines = text.split("\n")
-    try:
-        first = lines.index(header) + 2
-    except ValueError:
-        sys.exit(f"{path}: no table {header!r}")
-    last = first
-    while last < len(lines) and lines[last].startswith("|"):
-        last += 1
-    return "\n".join(lines[:first] + rows + lines[last:])
 
 
 def include_line(syntax):
@@ -262,28 +291,8 @@ def include_line(syntax):
     return line
 
 
-def readme_forms(text, forms, path):
-    """The forms' table: lead.ins in each, as the converter writes it."""
-    def output(form):
-        if not form.text:
-            return f"the {form.output} bytes themselves"
-        # A last line end shows as the end of the cell.
-        text = form.output[:-1] if form.output.endswith("\n") else form.output
-        return "<br>".join(f"`{line}`" for line in text.split("\n"))
-    rows = [f"| {f.words} | {f'`-{f.option}`' if f.option else '(none)'} | {output(f)} |" for f in forms]
-    return table_rows(text, "| form | option | output |", rows, path)
 
 
-def readme(text, syntaxes, message, path):
-    """The syntaxes' table and the unknown name's row."""
-    rows = [
-        f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
-        f"| `{include_line(s)}` |"
-        for i, s in enumerate(syntaxes)
-    ]
-    text = table_rows(text, "| `--syntax=` | assembler | lines start with | include it with |", rows, path)
-    return replace_line(text, "| `--syntax` names no known assembler |",
-                        f"| `--syntax` names no known assembler | `{message.rstrip()}` | 1 | untouched |", path)
 
 
 def roff(text):
@@ -321,36 +330,13 @@ def manual(text, syntaxes, message, path):
         lines += [".TP", f".B {roff(s.name)}", f"{roff(s.assembler)}:", f".B {roff(s.directive)}",
                   "lines (the default)" if i == 0 else "lines"]
     lines.append(".RE")
-    text = between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
-    return replace_line(text, ".B ERROR: \\-\\-syntax", f".B {roff(message.rstrip())}", path)
+    return between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
 
 
-def package_readme(text, syntaxes, path):
-    rows = [
-        f"| `\"{s.name}\"`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` |"
-        for i, s in enumerate(syntaxes)
-    ]
-    text = table_rows(text, "| `options.syntax` | assembler | lines start with |", rows, path)
-    names = ", ".join(f'"{s.name}"' for s in syntaxes)
-    return replace_line(text, "syntaxes; // ", f"syntaxes; // [{names}], the default first", path)
 
 
-def declarations(text, syntaxes, forms, path):
-    union = " | ".join(f'"{s.name}"' for s in syntaxes)
-    text = replace_line(text, "export type AssemblerSyntax = ", f"export type AssemblerSyntax = {union};", path)
-    union = " | ".join(f'"{f.name}"' for f in forms)
-    return replace_line(text, "export type OutputForm = ", f"export type OutputForm = {union};", path)
 
 
-def package_forms(text, forms, path):
-    """The forms that convert() takes, named in its paragraph."""
-    import re
-    said = words([f'`"{f.name}"`' for f in forms], "or")
-    new, count = re.subn(r'the form `"[a-z0-9-]+"`(?:, `"[a-z0-9-]+"`)*(?: or `"[a-z0-9-]+"`)?',
-                         lambda _: f"the form {said}", text, count=1)
-    if count != 1:
-        sys.exit(f"{path}: no words 'the form `\"...\"` or `\"...\"`'")
-    return new
 
 
 def page(text, syntaxes, forms, path):
@@ -414,9 +400,10 @@ def outcomes_unlisted(readme_text, manual_text, messages):
     for line in lines[header + 2:]:
         if not line.startswith("|"):
             break
-        rows.append([cell.strip() for cell in line.strip("|").split("|")])
+        rows.append([re.sub(r"<!--.*?-->", "", cell).strip() for cell in line.strip("|").split("|")])
     in_readme = {row[1] for row in rows if len(row) == 4 and row[2] == "1"}
     section = manual_text.split("\n.SH EXIT STATUS\n", 1)[1].split("\n.SH ", 1)[0].split("\n")
+    section = [line for line in section if not line.startswith('.\\"')]
     in_manual = {section[i + 1] for i in range(len(section) - 1) if section[i] == ".TP"}
     missing = []
     for name, words in messages.items():
@@ -672,7 +659,10 @@ def main():
     forms = read_forms(printer)
     revisions = read_revisions(printer)
     capacity = int(printed(printer, "capacity"))
-    writers = part_writers(revisions, capacity)
+    listing = printed(printer, "messages")
+    messages = parse_messages(listing)
+    message = messages["unknown-syntax"]
+    writers = part_writers(revisions, capacity, syntaxes, forms, message)
     required = {}
 
     def manual_made(text, path):
@@ -684,16 +674,13 @@ def main():
         text = cases(text, syntaxes, path)
         required[path] = cases_cover_forms(text, forms)
         return text
-    listing = printed(printer, "messages")
-    messages = parse_messages(listing)
-    message = messages["unknown-syntax"]
     with open(os.path.join(ROOT, MESSAGES_FILE), encoding="utf-8") as file:
         old_messages = parse_messages(file.read())
     made = {
-        "README.md": lambda text, path: readme_forms(readme(text, syntaxes, message, path), forms, path),
+        "README.md": lambda text, path: text,
         "doc/kelpwyn.1": manual_made,
-        "wasm/package/README.md": lambda text, path: package_forms(package_readme(text, syntaxes, path), forms, path),
-        "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, forms, path),
+        "wasm/package/README.md": lambda text, path: text,
+        "wasm/package/index.d.ts": lambda text, path: text,
         "web/page.html": lambda text, path: page(text, syntaxes, forms, path),
         "tests/e2e/cases.txt": cases_made,
         "examples/README.md": lambda text, path: text,

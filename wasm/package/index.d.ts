@@ -1,12 +1,16 @@
 /** The output forms: assembler source (dc.b lines by default), the hex list, or raw binary. */
+// made:output-form-type
 export type OutputForm = "assembler" | "hexlist" | "binary";
+// end:output-form-type
 
 /**
  * The assembler that the assembler form is written for, by the names that the command's
  * --syntax takes (the package's README says what each writes); "dasm" (dc.b lines) is the
  * default.
  */
+// made:syntax-type
 export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
+// end:syntax-type
 
 /**
  * The options of a call. Only the object's own keys are read, each once, before the source is
