@@ -774,6 +774,20 @@ def main():
     else:
         passed += 1
         print("ok: the Python builders' revisions are the reader's")
+    import glob
+    held = set()
+    for instrument in glob.glob(os.path.join(ROOT, "examples", "*.ins")) + glob.glob(
+            os.path.join(ROOT, "tests", "e2e", "fixtures", "*.ins")):
+        with open(instrument, "rb") as file:
+            held.add(file.read(4).decode("latin-1"))
+    unheld = [r.magic for r in revisions if r.magic not in held]
+    if unheld:
+        failed += 1
+        print(f"FAILED: no file of examples/ or tests/e2e/fixtures/ is of the revisions {unheld}: add one "
+              "to examples/make_examples.py or tests/e2e/make_fixtures.py, and its cases")
+    else:
+        passed += 1
+        print("ok: every revision has an instrument file among the examples and fixtures")
     unsaid = page_quotes_unsaid(readme_text)
     if unsaid:
         failed += 1
