@@ -28,10 +28,10 @@ struct Revision {
 // Every revision that the reader takes, revision 1 first: the one list of
 // them, which the API, the fuzz target, the page and the documents follow.
 constexpr Revision kRevisions[] = {
-    {"BRW!", Layout::Interleaved},
-    {"BRW2", Layout::Columns},
-    {"BRW3", Layout::Columns},
-    {"BRW4", Layout::Columns},
+    {"BRW!", Layout::Interleaved},  // revision 1
+    {"BRW2", Layout::Columns},      // revision 2
+    {"BRW3", Layout::Columns},      // revision 3
+    {"BRW4", Layout::Columns},      // revision 4
 };
 constexpr int kRevisionCount = sizeof kRevisions / sizeof kRevisions[0];
 
