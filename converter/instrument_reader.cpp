@@ -22,13 +22,17 @@ int read_revision(FILE* stream) {
 
 constexpr bool no_zero_byte(const char* magic) {
     for (int i = 0; i < kMagicLength; ++i) {
-        if (magic[i] == '\0') return false;
+        if (magic[i] == '\0') {
+            return false;
+        }
     }
     return true;
 }
 constexpr bool magics_hold_no_zero_byte() {
     for (const Revision& revision : kRevisions) {
-        if (!no_zero_byte(revision.magic)) return false;
+        if (!no_zero_byte(revision.magic)) {
+            return false;
+        }
     }
     return true;
 }

@@ -76,7 +76,9 @@ constexpr int kOutputFormCount = sizeof kOutputForms / sizeof kOutputForms[0];
 
 constexpr bool rows_follow_the_enumeration() {
     for (int i = 0; i < kOutputFormCount; ++i) {
-        if (static_cast<int>(kOutputForms[i].form) != i) return false;
+        if (static_cast<int>(kOutputForms[i].form) != i) {
+            return false;
+        }
     }
     return kOutputFormCount == static_cast<int>(OutputForm::Count);
 }

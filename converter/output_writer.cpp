@@ -24,7 +24,9 @@ static_assert(sizeof kLineStarts / sizeof kLineStarts[0] ==
 
 constexpr int text_length(const char* text) {
     int length = 0;
-    while (text != nullptr && text[length] != '\0') ++length;
+    while (text != nullptr && text[length] != '\0') {
+        ++length;
+    }
     return length;
 }
 
@@ -103,7 +105,7 @@ void emit_binary(OutputWriter& writer, unsigned value) {
     write_u8(writer.stream, static_cast<int>(value & 0xFFu));
 }
 
-void emit_nothing(OutputWriter&, unsigned) {}
+void emit_nothing(OutputWriter& /*writer*/, unsigned /*value*/) {}
 
 using Emitter = void (*)(OutputWriter&, unsigned);
 
