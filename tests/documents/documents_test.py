@@ -47,8 +47,9 @@ def read_syntaxes(printer):
 class Form:
     def __init__(self, line):
         (self.name, self.option, self.words, self.origin, self.sample, self.extension, kind,
-         output) = line.split("\t")
+         precedence, per_line, output) = line.split("\t")
         self.text = kind == "text"
+        self.precedence, self.per_line = int(precedence), int(per_line)
         self.output = unescape(output) if self.text else int(output)
 
     def label(self):
@@ -103,6 +104,35 @@ def package_syntaxes_table(syntaxes):
         for i, s in enumerate(syntaxes)]
 
 
+def text_forms(forms, roff_kind):
+    """How many text forms there are, and how many values each puts on a line."""
+    text = [f for f in forms if f.text]
+    counted = "Both" if len(text) == 2 else ("The" if len(text) == 1 else f"The {NUMBER_WORDS[len(text)]}")
+    noun = "text form puts" if len(text) == 1 else "text forms put"
+    if len({f.per_line for f in text}) == 1:
+        said = f"{counted} {noun} {text[0].per_line} values"
+    else:
+        said = f"{counted} {noun} " + words([f"{f.per_line} values ({f.words})" for f in text])
+    return said + ("\n" if roff_kind else "")
+
+
+def precedence(forms, roff_kind):
+    """Which option wins over which, highest first."""
+    ranked = sorted((f for f in forms if f.option), key=lambda f: -f.precedence)
+    if roff_kind:
+        lines = []
+        for i, f in enumerate(ranked):
+            if i > 0:
+                lines.append("wins over" if i == 1 else "which wins over")
+            last = i == len(ranked) - 1
+            lines.append(f".B \\-{f.option}" if last or i == 0 else f".BR \\-{f.option} ,")
+        return "\n".join(lines) + "\n"
+    said = f"`-{ranked[0].option}`"
+    for i, f in enumerate(ranked[1:]):
+        said += f" wins over `-{f.option}`" if i == 0 else f", which wins over `-{f.option}`"
+    return said
+
+
 def block(lines):
     """A markdown block between marks of their own: blank lines around it."""
     return "\n\n" + "\n".join(lines) + "\n\n"
@@ -128,6 +158,10 @@ def part_writers(revisions, capacity, syntaxes=(), forms=(), message=""):
         ("package-syntaxes-table", ".md"): block(package_syntaxes_table(syntaxes)),
         ("unknown-syntax", ".md"): f"`{message.rstrip()}`",
         ("unknown-syntax", ".1"): f".B {roff(message.rstrip())}\n",
+        ("text-forms", ".md"): text_forms(forms, False),
+        ("text-forms", ".1"): text_forms(forms, True),
+        ("precedence", ".md"): precedence(forms, False),
+        ("precedence", ".1"): precedence(forms, True),
         ("form-names", ".md"): words([f'`"{f.name}"`' for f in forms], "or"),
         ("output-form-type", ".ts"): f"export type OutputForm = {' | '.join(chr(34) + f.name + chr(34) for f in forms)};\n",
         ("syntax-type", ".ts"):

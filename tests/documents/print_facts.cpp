@@ -15,7 +15,8 @@
 //             one line a form, its fields split by tabs: the name, the
 //             option's letter (empty for the default), the words, whose
 //             form it is, a value's look, the extension, "text" or
-//             "binary", and the instrument converted into it by the real
+//             "binary", its precedence, its values a line (0 for binary),
+//             and the instrument converted into it by the real
 //             writer (escaped as the messages are; binary as its length)
 #include <stdio.h>
 #include <string.h>
@@ -96,8 +97,9 @@ int print_forms(const char* instrument_path, const char* scratch_path) {
         remove(scratch_path);
         text[length] = '\0';
         const char option[2] = {form.option, '\0'};
-        printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t", form.name, option, form.words, form.origin,
-               form.sample, form.extension, form.text ? "text" : "binary");
+        printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d\t", form.name, option, form.words, form.origin,
+               form.sample, form.extension, form.text ? "text" : "binary", form.precedence,
+               form.text ? form.layout.values_per_line : 0);
         if (form.text) {
             print_escaped(text);
         } else {
