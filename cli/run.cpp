@@ -35,7 +35,7 @@ char fold_case(char c) {
 }  // namespace
 
 RunOptions scan_options(int argc, const char* const* argv) {
-    int form = 0;  // the latest row of kOutputForms that an option named
+    int form = 0;  // the row of kOutputForms of highest precedence that an option named
     RunOptions options{ConversionOptions{}, true};
     for (int i = 3; i < argc; ++i) {
         const char* arg = argv[i];
@@ -59,8 +59,9 @@ RunOptions scan_options(int argc, const char* const* argv) {
             continue;
         }
         const char letter = fold_case(arg[1]);
-        for (int row = form + 1; row < kOutputFormCount; ++row) {
-            if (kOutputForms[row].option == letter) {
+        for (int row = 0; row < kOutputFormCount; ++row) {
+            if (kOutputForms[row].option == letter &&
+                kOutputForms[row].precedence > kOutputForms[form].precedence) {
                 form = row;
             }
         }

@@ -5,11 +5,11 @@
 #ifndef KELPWYN_CONVERTER_CONVERSION_OPTIONS_H
 #define KELPWYN_CONVERTER_CONVERSION_OPTIONS_H
 
-// The forms, each with its row in kOutputForms (output_form.h).
+// The forms, in the order of their rows in kOutputForms (output_form.h).
 enum class OutputForm {
-    Binary,
     AssemblerSource,
     HexList,
+    Binary,
     Count,  // not a form: how many there are
 };
 

@@ -22,11 +22,12 @@ struct Instrument {
     TablePair wave[kTableRows];
     TablePair pulse[kTableRows];   // only row 0 is used, to form pulse_byte
     TablePair filter[kTableRows];  // read and not used
-    // Counts as read from the file; revision 1 sets only wave_length, in bytes.
+    // Counts as read from the file; the interleaved layout sets only
+    // wave_length, in bytes.
     int wave_length;
     int pulse_rows;
     int filter_rows;
-    int revision;  // 1 to 4, from the magic; 0 when not recognised
+    int revision;  // its row of kRevisions from 1, by the magic; 0 when not recognised
     bool recognised;
 };
 

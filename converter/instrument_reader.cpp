@@ -6,30 +6,46 @@
 
 namespace {
 
-constexpr int kMagicLength = 4;
-
-// The revision that the magic names, 1 to 4, or 0 for none. The magic's
-// positions that a short file does not supply stay zero, and no magic holds
-// a zero byte, so such a file matches nothing.
+// The revision that the magic names, from 1 (kRevisions' first row), or 0
+// for none. The magic's positions that a short file does not supply stay
+// zero, and no magic holds a zero byte, so such a file matches nothing.
 int read_revision(FILE* stream) {
     char magic[kMagicLength] = {};
     read_bytes(stream, magic, kMagicLength);
-    const char* const kMagics[] = {"BRW!", "BRW2", "BRW3", "BRW4"};
-    for (int i = 0; i < 4; ++i) {
-        if (memcmp(magic, kMagics[i], kMagicLength) == 0) {
+    for (int i = 0; i < kRevisionCount; ++i) {
+        if (memcmp(magic, kRevisions[i].magic, kMagicLength) == 0) {
             return i + 1;
         }
     }
     return 0;
 }
 
-// Revision 1 stores the wave table as one block of interleaved rows, with a
-// length in bytes: an odd length fills only the left byte of its last row.
-void read_revision_1(FILE* stream, Instrument& instrument) {
+constexpr bool no_zero_byte(const char* magic) {
+    for (int i = 0; i < kMagicLength; ++i) {
+        if (magic[i] == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+constexpr bool magics_hold_no_zero_byte() {
+    for (const Revision& revision : kRevisions) {
+        if (!no_zero_byte(revision.magic)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(magics_hold_no_zero_byte(), "a short file's zeros must match no magic");
+
+// The interleaved layout: the wave table as one block of interleaved rows,
+// with a length in bytes; an odd length fills only the left byte of its
+// last row.
+void read_interleaved(FILE* stream, Instrument& instrument) {
     instrument.params[0] = static_cast<unsigned char>(read_u8(stream));
     instrument.params[1] = static_cast<unsigned char>(read_u8(stream));
     instrument.pulse_byte = static_cast<unsigned char>(read_u8(stream) & 0xFEu);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kUnusedBytes; ++i) {
         read_u8(stream);  // unused bytes
     }
     instrument.wave_length = static_cast<int>(read_u8(stream));
@@ -47,7 +63,7 @@ void read_revision_1(FILE* stream, Instrument& instrument) {
     }
 }
 
-// Later revisions store each table column by column: a row count, all left
+// The columns layout stores each table column by column: a row count, all left
 // bytes, then all right bytes. Each column is one block read into a zeroed
 // buffer, so a column cut short by the end of the file reads as zeros, as
 // read_u8 would give byte by byte, at a fraction of the cost per byte.
@@ -64,7 +80,7 @@ int read_table(FILE* stream, TablePair (&table)[kTableRows]) {
     return rows;
 }
 
-void read_revision_2_to_4(FILE* stream, Instrument& instrument) {
+void read_columns(FILE* stream, Instrument& instrument) {
     for (unsigned char& param : instrument.params) {
         param = static_cast<unsigned char>(read_u8(stream));
     }
@@ -89,10 +105,13 @@ void read_instrument(FILE* stream, Instrument& instrument) {
     if (revision == 0) {
         return;
     }
-    if (revision == 1) {
-        read_revision_1(stream, instrument);
-    } else {
-        read_revision_2_to_4(stream, instrument);
+    switch (kRevisions[revision - 1].layout) {
+        case Layout::Interleaved:
+            read_interleaved(stream, instrument);
+            break;
+        case Layout::Columns:
+            read_columns(stream, instrument);
+            break;
     }
     instrument.revision = revision;
     instrument.recognised = true;

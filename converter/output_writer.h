@@ -6,13 +6,14 @@
 
 #include "converter/conversion_options.h"
 
-// Values on one text line before the line is broken.
-constexpr int kValuesPerLine = 16;
-
 struct OutputWriter {
     FILE* stream;  // not owned: convert_source, which created it, closes it
     ConversionOptions options;
-    int line_count;  // values already on the current text line, 0 to 16
+    int line_count;          // values already on the current text line
+    const char* line_start;  // what starts a line of a text form
+    // The form's emitter, chosen once from its row: nothing is chosen again
+    // for each byte.
+    void (*emit)(OutputWriter& writer, unsigned value);
 };
 
 OutputWriter make_output_writer(FILE* stream, const ConversionOptions& options);
@@ -22,9 +23,8 @@ OutputWriter make_output_writer(FILE* stream, const ConversionOptions& options);
 void emit_byte(OutputWriter& writer, unsigned value);
 
 // The closing step: writes the form's closing text after the last byte,
-// once the whole stream is written (the three forms so far close with
-// nothing). A stream that the encoder refused is left as it stopped, with
-// no closing text.
+// once the whole stream is written. A stream that the encoder refused is
+// left as it stopped, with no closing text.
 void finish_output(OutputWriter& writer);
 
 #endif

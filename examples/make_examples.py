@@ -20,6 +20,15 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 END_ROW = (0xFF, 0x00)
+# The revisions, from revision 1: each its magic and its layout, as the
+# reader's table has them (ctest documents holds the two together).
+REVISIONS = [(b"BRW!", "interleaved"), (b"BRW2", "columns"), (b"BRW3", "columns"),
+             (b"BRW4", "columns")]
+
+
+def magic_of(layout):
+    """The magic of the first revision of the layout."""
+    return next(magic for magic, its_layout in REVISIONS if its_layout == layout)
 
 
 def name_field(name):
@@ -39,7 +48,7 @@ def later_revision(magic, params, name, wave, pulse, filt):
 
 def revision_1(param0, param1, pulse_source, name, wave):
     block = b"".join(bytes(row) for row in wave)
-    return (b"BRW!" + bytes([param0, param1, pulse_source]) + bytes(4)
+    return (magic_of("interleaved") + bytes([param0, param1, pulse_source]) + bytes(4)
             + bytes([len(block)]) + name_field(name) + block)
 
 

@@ -42,9 +42,9 @@ struct WorkedExample {
     std::size_t size;
 };
 const WorkedExample kWorkedExamples[] = {
-    {kBinary, sizeof kBinary - 1},
     {nullptr, 0},
     {kHexList, sizeof kHexList - 1},
+    {kBinary, sizeof kBinary - 1},
 };
 static_assert(sizeof kWorkedExamples / sizeof kWorkedExamples[0] ==
                   static_cast<unsigned>(OutputForm::Count),

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The longest file any layout reads: magic, 9 parameters, name, and three
-// full tables with their counts.
-constexpr std::size_t kLongestLayout = 4 + 9 + 16 + 3 * (1 + 2 * kTableRows);
 // A walk that meets no end row emits at most the header and two bytes a row.
 constexpr std::size_t kLongestStream = 3 + 2 * kTableRows;
 
@@ -71,6 +68,10 @@ bool take_value(const char* text, std::size_t size, std::size_t& pos, bool upper
     pos += 2;
     return true;
 }
+
+// Values on a full line of either text form, written here apart from the
+// forms' table, so that the parsers check the writer's layout.
+constexpr int kValuesPerLine = 16;
 
 bool take(const char* text, std::size_t size, std::size_t& pos, const char* expected) {
     const std::size_t length = std::strlen(expected);
@@ -132,7 +133,7 @@ bool parse_binary(const Rendering& binary, unsigned char* values, std::size_t& c
 
 // How each form's output is read back into its values, by OutputForm.
 using FormParser = bool (*)(const Rendering&, unsigned char*, std::size_t&);
-const FormParser kFormParsers[] = {parse_binary, parse_assembler, parse_hex_list};
+const FormParser kFormParsers[] = {parse_assembler, parse_hex_list, parse_binary};
 static_assert(sizeof kFormParsers / sizeof kFormParsers[0] ==
                   static_cast<unsigned>(OutputForm::Count),
               "a parser for each OutputForm");
@@ -213,11 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Instrument instrument = read_from_memory(data, size);
 
     // A cut-short file reads as if padded with zeros.
-    if (size < kLongestLayout) {
-        static std::uint8_t padded[kLongestLayout];
+    if (size < kSourceCapacity) {
+        static std::uint8_t padded[kSourceCapacity];
         std::memset(padded, 0, sizeof padded);
         std::memcpy(padded, data, size);
         FUZZ_CHECK(same_record(instrument, read_from_memory(padded, sizeof padded)));
+    } else {
+        // Nothing past the capacity is read.
+        FUZZ_CHECK(same_record(instrument, read_from_memory(data, kSourceCapacity)));
     }
     if (!instrument.recognised) return 0;
 

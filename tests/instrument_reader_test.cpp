@@ -70,18 +70,59 @@ TEST(InstrumentReaderTest, LaterRevisionPulseByteComesFromPulseRowZero) {
     }
 }
 
-TEST(InstrumentReaderTest, RevisionsThreeAndFourReadLikeRevisionTwo) {
+// Each revision of the columns layout reads as the first does, and gives
+// its own row's number.
+TEST(InstrumentReaderTest, RevisionsOfOneLayoutReadAlike) {
     LaterRevisionFile file;
     file.params = Bytes("\x09\x00\x07", 3);
     file.wave = {{0x81, 0xDF}, kEndRow};
     file.pulse = {{0x88, 0x00}};
-    const Instrument two = instrument_from(layout(file));
-    for (const char* magic : {"BRW3", "BRW4"}) {
-        file.magic = magic;
+    const Instrument first = instrument_from(layout(file));
+    for (int i = 0; i < kRevisionCount; ++i) {
+        if (kRevisions[i].layout != Layout::Columns) continue;
+        file.magic = kRevisions[i].magic;
         const Instrument later = instrument_from(layout(file));
-        EXPECT_TRUE(later.recognised) << magic;
-        EXPECT_TRUE(same_instrument(two, later)) << magic;
+        EXPECT_TRUE(later.recognised) << file.magic;
+        EXPECT_EQ(later.revision, i + 1) << file.magic;
+        EXPECT_TRUE(same_instrument(first, later)) << file.magic;
     }
+}
+
+// A file of every layout at its largest is exactly the longest file that the
+// table gives for it, and the reader reads it to its last byte and no
+// further: the capacity that the API and the page read is enough and no more.
+TEST(InstrumentReaderTest, EachRevisionReadsItsLongestFileAndNoMore) {
+    Rows full;
+    for (int i = 0; i < kTableRows; ++i) {
+        full.push_back({static_cast<unsigned char>(i), static_cast<unsigned char>(i ^ 0x5A)});
+    }
+    size_t most = 0;
+    for (int i = 0; i < kRevisionCount; ++i) {
+        const Revision& revision = kRevisions[i];
+        Bytes file;
+        if (revision.layout == Layout::Interleaved) {
+            file = revision_1_file(1, 2, 3, Bytes(kTableRows, '\x41'));
+            file.replace(0, kMagicLength, revision.magic);
+        } else {
+            LaterRevisionFile later;
+            later.magic = revision.magic;
+            later.wave = later.pulse = later.filter = full;
+            file = layout(later);
+        }
+        EXPECT_EQ(file.size(), longest_file(revision.layout)) << revision.magic;
+        std::FILE* stream = std::tmpfile();
+        const Bytes bytes = file + Bytes(64, '\x77');
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::rewind(stream);
+        Instrument instrument;
+        read_instrument(stream, instrument);
+        EXPECT_EQ(instrument.revision, i + 1) << revision.magic;
+        EXPECT_EQ(std::ftell(stream), static_cast<long>(longest_file(revision.layout)))
+            << revision.magic;
+        std::fclose(stream);
+        most = std::max(most, file.size());
+    }
+    EXPECT_EQ(most, kSourceCapacity);
 }
 
 // A count of 255 fills every row of each table, and the last rows land where
@@ -164,8 +205,15 @@ TEST(InstrumentReaderTest, CutShortFileReadsAsZeroPadded) {
 }
 
 TEST(InstrumentReaderTest, UnknownOrShortMagicIsNotRecognised) {
-    for (const Bytes& file : {Bytes(), Bytes("BRW"), Bytes("BRW2", 3), Bytes("brw2"), Bytes("BRW5"),
-                              Bytes("BRW1"), Bytes("XBRW2"), Bytes("BRW\0", 4)}) {
+    std::vector<Bytes> files = unknown_magics();
+    ASSERT_FALSE(files.empty());
+    for (const Revision& revision : kRevisions) {
+        const Bytes magic = revision.magic;
+        files.push_back(magic.substr(0, kMagicLength - 1));
+        files.push_back(magic.substr(0, kMagicLength - 1) + Bytes(1, '\0'));
+    }
+    files.push_back(Bytes());
+    for (const Bytes& file : files) {
         EXPECT_FALSE(instrument_from(file + Bytes(40, '\x01')).recognised) << file;
     }
 }

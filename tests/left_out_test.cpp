@@ -63,8 +63,9 @@ TEST(LeftOutTest, EachFactAloneAndAllTogether) {
     const Rows rows_after = {{0x41, 0xA0}, kEndRow, {0x41, 0xA4}, {0x11, 0xA6}};
     const Rows everything = {{0x41, 0xA0}, {0x41, 0xA2}, {0xFF, 0x01}, {0x41, 0xA4}, {0x11, 0xA6}};
     std::vector<Case> cases;
-    for (const char* magic : {"BRW2", "BRW3", "BRW4"}) {
-        const std::string m = magic;
+    for (const Revision& revision : kRevisions) {
+        if (revision.layout != Layout::Columns) continue;
+        const std::string m = revision.magic;
         cases.push_back({"nothing " + m, later(m, kParams, kWave, one_pulse, {}), kNothing});
         cases.push_back({"no pulse table " + m, later(m, kParams, kWave, {}, {}), kNothing});
         cases.push_back(
@@ -90,10 +91,13 @@ TEST(LeftOutTest, EachFactAloneAndAllTogether) {
     }
     // Only the first end row counts; no end row leaves nothing after it.
     cases.push_back({"two end rows",
-                     later("BRW2", kParams, {{0x41, 0xA0}, {0xFF, 0x03}, {0xFF, 0x05}}, {}, {}),
+                     later(magic_of(Layout::Columns), kParams,
+                           {{0x41, 0xA0}, {0xFF, 0x03}, {0xFF, 0x05}}, {}, {}),
                      {0, 0, 1, 0x03, 1, 0}});
     cases.push_back(
-        {"no end row", later("BRW2", kParams, {{0x41, 0xA0}, {0x41, 0xA2}}, {}, {}), kNothing});
+        {"no end row",
+         later(magic_of(Layout::Columns), kParams, {{0x41, 0xA0}, {0x41, 0xA2}}, {}, {}),
+         kNothing});
     // Revision 1 has no pulse or filter table, its pulse source byte and
     // unused bytes are no parameters, and its block counts bytes: 9 bytes
     // after a 1-row start and the end row are 2 rows and a half.
@@ -122,7 +126,8 @@ TEST(LeftOutTest, EachFactAloneAndAllTogether) {
 // record is read, whatever the encoder does with it.
 TEST(LeftOutTest, ReadsTheRecordOfARefusedInstrument) {
     const Rows refused = {{0x41, 0xA0}, {0x41, 0x20}, {0xFF, 0x02}, {0x41, 0xA4}};
-    const Instrument instrument = instrument_from(later("BRW3", kParams, refused, {}, {}));
+    const Instrument instrument =
+        instrument_from(later(magic_of(Layout::Columns), kParams, refused, {}, {}));
     EXPECT_EQ(encode(instrument).result, EncodeResult::BadNote);
     const LeftOut got = find_left_out(instrument);
     EXPECT_TRUE(got == (LeftOut{0, 0, 2, 0x02, 1, 0})) << shown(got);

@@ -3,12 +3,16 @@
 # with make -j: good instruments convert, the one that fails leaves no file
 # behind, and a second make retries only that one.
 #
-# usage: tests/makefile_recipe_test.sh LAUNCHER EXE   (LAUNCHER may be "")
-set -uo pipefail
+# usage: tests/makefile_recipe_test.sh EXE [LAUNCHER...]
+#   (the launcher's words last: CMake drops an empty argument, so an empty
+#   launcher first would have moved EXE into its place)
+set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
-kelpwyn=$(realpath "$2")
-command=${1:+$1 }$kelpwyn
+kelpwyn=$(realpath "$1")
+shift
+command=${*:+$* }$kelpwyn
+set +e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/instruments"

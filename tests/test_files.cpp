@@ -36,6 +36,35 @@ std::FILE* scratch_stream(const Bytes& content) {
 
 }  // namespace
 
+Bytes magic_of(Layout layout) {
+    for (const Revision& revision : kRevisions) {
+        if (revision.layout == layout) return revision.magic;
+    }
+    return Bytes();
+}
+
+std::vector<Bytes> unknown_magics() {
+    std::vector<Bytes> magics;
+    for (const Revision& revision : kRevisions) {
+        Bytes magic = revision.magic;
+        magic[kMagicLength - 1] = static_cast<char>(magic[kMagicLength - 1] ^ 0x20);
+        magics.push_back(magic);
+        magic = revision.magic;
+        magic[0] = static_cast<char>(magic[0] + 1);
+        magics.push_back(magic);
+        magics.push_back("X" + Bytes(revision.magic, kMagicLength - 1));
+    }
+    std::vector<Bytes> unknown;
+    for (const Bytes& magic : magics) {
+        bool taken = false;
+        for (const Revision& revision : kRevisions) {
+            taken = taken || magic == revision.magic;
+        }
+        if (!taken) unknown.push_back(magic);
+    }
+    return unknown;
+}
+
 Bytes layout(const LaterRevisionFile& file) {
     Bytes out = file.magic;
     Bytes params = file.params;
@@ -50,7 +79,7 @@ Bytes layout(const LaterRevisionFile& file) {
 
 Bytes revision_1_file(unsigned char param0, unsigned char param1, unsigned char pulse_source,
                       const Bytes& wave_block) {
-    Bytes out = "BRW!";
+    Bytes out = magic_of(Layout::Interleaved);
     out += static_cast<char>(param0);
     out += static_cast<char>(param1);
     out += static_cast<char>(pulse_source);

@@ -8,16 +8,24 @@
 
 #include "converter/effect_encoder.h"
 #include "converter/instrument.h"
+#include "converter/instrument_reader.h"
 #include "converter/output_writer.h"
 
 using Bytes = std::string;
 using Rows = std::vector<TablePair>;
 
-// A revision-2/3/4 file: 9 parameter bytes, a 16-byte name, then the wave,
-// pulse and filter tables, each as a row count, its left column and its right
-// column. Nine parameter bytes are always written, padded with zeros.
+// The magic of the first revision of kRevisions with this layout.
+Bytes magic_of(Layout layout);
+
+// Magics that no revision of kRevisions takes: each revision's with one
+// byte changed, lower case, and one byte short of a magic.
+std::vector<Bytes> unknown_magics();
+
+// A file of the columns layout: 9 parameter bytes, a 16-byte name, then the
+// wave, pulse and filter tables, each as a row count, its left column and its
+// right column. Nine parameter bytes are always written, padded with zeros.
 struct LaterRevisionFile {
-    Bytes magic = "BRW2";
+    Bytes magic = magic_of(Layout::Columns);
     Bytes params;
     Rows wave;
     Rows pulse;
@@ -25,7 +33,7 @@ struct LaterRevisionFile {
 };
 Bytes layout(const LaterRevisionFile& file);
 
-// A revision-1 file: two parameter bytes, the pulse source byte, four unused
+// A file of the interleaved layout: two parameter bytes, the pulse source byte, four unused
 // bytes, the wave block's length in bytes, a 16-byte name and the block.
 Bytes revision_1_file(unsigned char param0, unsigned char param1, unsigned char pulse_source,
                       const Bytes& wave_block);

@@ -17,11 +17,8 @@
 
 namespace {
 
-// The most that the reader ever reads: the magic, nine parameters, the
-// name and three tables of 255 rows with their counts. The rest of a longer
-// file cannot change the result.
-constexpr size_t kSourceCapacity = 4 + kParamCount + kNameLength + 3 * (1 + 2 * kTableRows);
-
+// The reader reads at most kSourceCapacity bytes (instrument_reader.h): the
+// rest of a longer file cannot change the result.
 unsigned char g_source[kSourceCapacity];
 
 // Whether each ConversionStatus stopped an effect that was under way (then

@@ -4,13 +4,14 @@ converter's table of assembler syntaxes and its messages exactly as the
 built converter has them, the README's test prerequisites name every
 package that tests/CMakeLists.txt says a test needs, CONTRIBUTING's Layout
 and Build presets name every folder, packaging file and preset fragment, and
-the README's picture shows the page as its sources stand (page_picture.py).
+the README's picture is there (page_chromium checks what it shows:
+page_picture.py).
 Each place that lists them is made from the tables: --update rewrites them
 all (a reworded message wherever its old words stand), and without it each
 is only checked, and a difference fails with the lines that it wants.
 --update first builds the printer in its build folder, so that it prints
-what the sources say now, and retakes a stale picture from the page test's
-screenshot.
+what the sources say now, and takes the page test's screenshot as the
+picture where it differs and was taken of the sources as they stand.
 
 usage: tests/documents/documents_test.py [--update [--screenshot PNG]] FACTS_PRINTER
   FACTS_PRINTER  the build's kelpwyn_facts (tests/documents/print_facts.cpp)
@@ -46,12 +47,164 @@ def read_syntaxes(printer):
 class Form:
     def __init__(self, line):
         (self.name, self.option, self.words, self.origin, self.sample, self.extension, kind,
-         output) = line.split("\t")
+         precedence, per_line, output) = line.split("\t")
         self.text = kind == "text"
+        self.precedence, self.per_line = int(precedence), int(per_line)
         self.output = unescape(output) if self.text else int(output)
 
     def label(self):
         return self.words[0].upper() + self.words[1:]
+
+
+class Revision:
+    def __init__(self, line):
+        self.magic, self.layout, longest = line.split("\t")
+        self.longest = int(longest)
+
+
+def read_revisions(printer):
+    return [Revision(line) for line in printed(printer, "revisions").splitlines()]
+
+
+NUMBER_WORDS = "zero one two three four five six seven eight nine ten eleven twelve".split()
+
+# The marks around a part that the update writes, by the document's kind: the
+# start "made:NAME" and the end "end:NAME", inline in markdown and on lines of
+# their own elsewhere. Between them stands the part's writer's text alone.
+MARKS = {
+    ".md": ("<!-- made:", " -->", "<!-- end:{} -->"),
+    ".1": ('.\\" made:', "\n", '.\\" end:{}'),
+    ".ts": ("// made:", "\n", "// end:{}"),
+}
+
+
+def forms_table(forms):
+    """The README's table of forms: lead.ins in each, as the converter writes it."""
+    def output(form):
+        if not form.text:
+            return f"the {form.output} bytes themselves"
+        # A last line end shows as the end of the cell.
+        text = form.output[:-1] if form.output.endswith("\n") else form.output
+        return "<br>".join(f"`{line}`" for line in text.split("\n"))
+    rows = [f"| {f.words} | {f'`-{f.option}`' if f.option else '(none)'} | {output(f)} |" for f in forms]
+    return ["| form | option | output |", "|---|---|---|"] + rows
+
+
+def syntaxes_table(syntaxes):
+    """The README's table of syntaxes."""
+    return ["| `--syntax=` | assembler | lines start with | include it with |", "|---|---|---|---|"] + [
+        f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
+        f"| `{include_line(s)}` |"
+        for i, s in enumerate(syntaxes)]
+
+
+def package_syntaxes_table(syntaxes):
+    return ["| `options.syntax` | assembler | lines start with |", "|---|---|---|"] + [
+        f"| `\"{s.name}\"`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` |"
+        for i, s in enumerate(syntaxes)]
+
+
+def text_forms(forms, roff_kind):
+    """How many text forms there are, and how many values each puts on a line."""
+    text = [f for f in forms if f.text]
+    counted = "Both" if len(text) == 2 else ("The" if len(text) == 1 else f"The {NUMBER_WORDS[len(text)]}")
+    noun = "text form puts" if len(text) == 1 else "text forms put"
+    if len({f.per_line for f in text}) == 1:
+        said = f"{counted} {noun} {text[0].per_line} values"
+    else:
+        said = f"{counted} {noun} " + words([f"{f.per_line} values ({f.words})" for f in text])
+    return said + ("\n" if roff_kind else "")
+
+
+def precedence(forms, roff_kind):
+    """Which option wins over which, highest first."""
+    ranked = sorted((f for f in forms if f.option), key=lambda f: -f.precedence)
+    if roff_kind:
+        lines = []
+        for i, f in enumerate(ranked):
+            if i > 0:
+                lines.append("wins over" if i == 1 else "which wins over")
+            last = i == len(ranked) - 1
+            lines.append(f".B \\-{f.option}" if last or i == 0 else f".BR \\-{f.option} ,")
+        return "\n".join(lines) + "\n"
+    said = f"`-{ranked[0].option}`"
+    for i, f in enumerate(ranked[1:]):
+        said += f" wins over `-{f.option}`" if i == 0 else f", which wins over `-{f.option}`"
+    return said
+
+
+def block(lines):
+    """A markdown block between marks of their own: blank lines around it."""
+    return "\n\n" + "\n".join(lines) + "\n\n"
+
+
+def part_writers(revisions, capacity, syntaxes=(), forms=(), message=""):
+    """The writer of each part, by its name and the document's kind."""
+    quoted = words([f"`{r.magic}`" for r in revisions], "or")
+    roff_list = [".RS"]
+    for number, r in enumerate(revisions, 1):
+        roff_list += [".TP", f".B {roff(r.magic)}", f"revision {number}"]
+    roff_list.append(".RE")
+    return {
+        ("revision-count", ".md"): NUMBER_WORDS[len(revisions)],
+        ("magics", ".md"): quoted,
+        ("capacity", ".md"): f"{capacity:,}",
+        ("capacity", ".1"): f"{capacity}\n",
+        ("revisions", ".1"): "\n".join(roff_list) + "\n",
+        ("capacity", ".ts"): f"/** The most of a source's first bytes that the reader reads: {capacity}. "
+                             "A host that reads files itself need read no more. */\n",
+        ("forms-table", ".md"): block(forms_table(forms)),
+        ("syntaxes-table", ".md"): block(syntaxes_table(syntaxes)),
+        ("package-syntaxes-table", ".md"): block(package_syntaxes_table(syntaxes)),
+        ("unknown-syntax", ".md"): f"`{message.rstrip()}`",
+        ("unknown-syntax", ".1"): f".B {roff(message.rstrip())}\n",
+        ("text-forms", ".md"): text_forms(forms, False),
+        ("text-forms", ".1"): text_forms(forms, True),
+        ("precedence", ".md"): precedence(forms, False),
+        ("precedence", ".1"): precedence(forms, True),
+        ("form-names", ".md"): words([f'`"{f.name}"`' for f in forms], "or"),
+        ("output-form-type", ".ts"): f"export type OutputForm = {' | '.join(chr(34) + f.name + chr(34) for f in forms)};\n",
+        ("syntax-type", ".ts"):
+            f"export type AssemblerSyntax = {' | '.join(chr(34) + s.name + chr(34) for s in syntaxes)};\n",
+    }
+
+
+def made_parts(text, relative, writers, path):
+    """text with every marked part written afresh by its writer."""
+    import re
+    kind = os.path.splitext(relative)[1]
+    if kind not in MARKS:
+        return text
+    start, start_end, end = MARKS[kind]
+    pattern = re.compile(re.escape(start) + r"([a-z-]+)" + re.escape(start_end) + r"(.*?)" +
+                         re.escape(end).replace(r"\{\}", r"\1"), re.S)
+
+    def write(match):
+        name = match.group(1)
+        if (name, kind) not in writers:
+            sys.exit(f"{path}: no writer for the part made:{name}")
+        return start + name + start_end + writers[name, kind] + end.format(name)
+    return pattern.sub(write, text)
+
+
+# The documents whose prose may state the revisions and the capacity.
+PROSE = ("README.md", "doc/kelpwyn.1", "wasm/package/README.md", "wasm/package/index.d.ts",
+         "packaging/debian/control.in", "examples/README.md")
+
+
+def unmarked_facts(text, relative, revisions, capacity):
+    """The revisions' magics, their count and the capacity where the document states them
+    outside the parts that the update writes: each such copy would go stale unseen."""
+    import re
+    kind = os.path.splitext(relative)[1]
+    if kind in MARKS:
+        start, start_end, end = MARKS[kind]
+        text = re.sub(re.escape(start) + r"([a-z-]+)" + re.escape(start_end) + r".*?" +
+                      re.escape(end).replace(r"\{\}", r"\1"), "", text, flags=re.S)
+    found = [r.magic for r in revisions if r.magic in text]
+    found += [figure for figure in (f"{capacity}", f"{capacity:,}") if re.search(rf"\b{figure}\b", text)]
+    found += re.findall(rf"\b(?:{'|'.join(NUMBER_WORDS)}) (?:revisions|magics)\b", text, re.I)
+    return found
 
 
 def read_forms(printer):
@@ -74,6 +227,9 @@ def parse_messages(listing):
     return {name: unescape(words) for name, words in pairs}
 
 
+REVISIONS_FILE = "tests/revisions.txt"
+REVISIONS_HEAD = (f"# The reader's revisions, one a line from revision 1: the magic, the layout and the\n"
+                  f"# longest file that it reads, split by tabs; {MADE}.\n")
 MESSAGES_FILE = "tests/e2e/expected/messages.txt"
 MESSAGES_HEAD = f"# The command's messages by outcome, {MADE}.\n"
 
@@ -153,17 +309,6 @@ def replace_line(text, starts_with, line, path):
     return "\n".join(lines)
 
 
-def table_rows(text, header, rows, path):
-    """text with the rows of the markdown table under header replaced."""
-    lines = text.split("\n")
-    try:
-        first = lines.index(header) + 2
-    except ValueError:
-        sys.exit(f"{path}: no table {header!r}")
-    last = first
-    while last < len(lines) and lines[last].startswith("|"):
-        last += 1
-    return "\n".join(lines[:first] + rows + lines[last:])
 
 
 def include_line(syntax):
@@ -180,28 +325,8 @@ def include_line(syntax):
     return line
 
 
-def readme_forms(text, forms, path):
-    """The forms' table: lead.ins in each, as the converter writes it."""
-    def output(form):
-        if not form.text:
-            return f"the {form.output} bytes themselves"
-        # A last line end shows as the end of the cell.
-        text = form.output[:-1] if form.output.endswith("\n") else form.output
-        return "<br>".join(f"`{line}`" for line in text.split("\n"))
-    rows = [f"| {f.words} | {f'`-{f.option}`' if f.option else '(none)'} | {output(f)} |" for f in forms]
-    return table_rows(text, "| form | option | output |", rows, path)
 
 
-def readme(text, syntaxes, message, path):
-    """The syntaxes' table and the unknown name's row."""
-    rows = [
-        f"| `{s.name}`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` "
-        f"| `{include_line(s)}` |"
-        for i, s in enumerate(syntaxes)
-    ]
-    text = table_rows(text, "| `--syntax=` | assembler | lines start with | include it with |", rows, path)
-    return replace_line(text, "| `--syntax` names no known assembler |",
-                        f"| `--syntax` names no known assembler | `{message.rstrip()}` | 1 | untouched |", path)
 
 
 def roff(text):
@@ -239,36 +364,13 @@ def manual(text, syntaxes, message, path):
         lines += [".TP", f".B {roff(s.name)}", f"{roff(s.assembler)}:", f".B {roff(s.directive)}",
                   "lines (the default)" if i == 0 else "lines"]
     lines.append(".RE")
-    text = between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
-    return replace_line(text, ".B ERROR: \\-\\-syntax", f".B {roff(message.rstrip())}", path)
+    return between(text, f'.\\" The names, {MADE}:', '.\\" End of the names.', lines, path)
 
 
-def package_readme(text, syntaxes, path):
-    rows = [
-        f"| `\"{s.name}\"`{' (the default)' if i == 0 else ''} | {s.assembler} | `{s.line_start}` |"
-        for i, s in enumerate(syntaxes)
-    ]
-    text = table_rows(text, "| `options.syntax` | assembler | lines start with |", rows, path)
-    names = ", ".join(f'"{s.name}"' for s in syntaxes)
-    return replace_line(text, "syntaxes; // ", f"syntaxes; // [{names}], the default first", path)
 
 
-def declarations(text, syntaxes, forms, path):
-    union = " | ".join(f'"{s.name}"' for s in syntaxes)
-    text = replace_line(text, "export type AssemblerSyntax = ", f"export type AssemblerSyntax = {union};", path)
-    union = " | ".join(f'"{f.name}"' for f in forms)
-    return replace_line(text, "export type OutputForm = ", f"export type OutputForm = {union};", path)
 
 
-def package_forms(text, forms, path):
-    """The forms that convert() takes, named in its paragraph."""
-    import re
-    said = words([f'`"{f.name}"`' for f in forms], "or")
-    new, count = re.subn(r'the form `"[a-z0-9-]+"`(?:, `"[a-z0-9-]+"`)*(?: or `"[a-z0-9-]+"`)?',
-                         lambda _: f"the form {said}", text, count=1)
-    if count != 1:
-        sys.exit(f"{path}: no words 'the form `\"...\"` or `\"...\"`'")
-    return new
 
 
 def page(text, syntaxes, forms, path):
@@ -332,9 +434,10 @@ def outcomes_unlisted(readme_text, manual_text, messages):
     for line in lines[header + 2:]:
         if not line.startswith("|"):
             break
-        rows.append([cell.strip() for cell in line.strip("|").split("|")])
+        rows.append([re.sub(r"<!--.*?-->", "", cell).strip() for cell in line.strip("|").split("|")])
     in_readme = {row[1] for row in rows if len(row) == 4 and row[2] == "1"}
     section = manual_text.split("\n.SH EXIT STATUS\n", 1)[1].split("\n.SH ", 1)[0].split("\n")
+    section = [line for line in section if not line.startswith('.\\"')]
     in_manual = {section[i + 1] for i in range(len(section) - 1) if section[i] == ".TP"}
     missing = []
     for name, words in messages.items():
@@ -588,6 +691,12 @@ def main():
         build_printer(printer)
     syntaxes = read_syntaxes(printer)
     forms = read_forms(printer)
+    revisions = read_revisions(printer)
+    capacity = int(printed(printer, "capacity"))
+    listing = printed(printer, "messages")
+    messages = parse_messages(listing)
+    message = messages["unknown-syntax"]
+    writers = part_writers(revisions, capacity, syntaxes, forms, message)
     required = {}
 
     def manual_made(text, path):
@@ -599,28 +708,30 @@ def main():
         text = cases(text, syntaxes, path)
         required[path] = cases_cover_forms(text, forms)
         return text
-    listing = printed(printer, "messages")
-    messages = parse_messages(listing)
-    message = messages["unknown-syntax"]
     with open(os.path.join(ROOT, MESSAGES_FILE), encoding="utf-8") as file:
         old_messages = parse_messages(file.read())
     made = {
-        "README.md": lambda text, path: readme_forms(readme(text, syntaxes, message, path), forms, path),
+        "README.md": lambda text, path: text,
         "doc/kelpwyn.1": manual_made,
-        "wasm/package/README.md": lambda text, path: package_forms(package_readme(text, syntaxes, path), forms, path),
-        "wasm/package/index.d.ts": lambda text, path: declarations(text, syntaxes, forms, path),
+        "wasm/package/README.md": lambda text, path: text,
+        "wasm/package/index.d.ts": lambda text, path: text,
         "web/page.html": lambda text, path: page(text, syntaxes, forms, path),
         "tests/e2e/cases.txt": cases_made,
         "examples/README.md": lambda text, path: text,
+        "packaging/debian/control.in": lambda text, path: text,
         MESSAGES_FILE: lambda text, path: MESSAGES_HEAD + listing,
+        REVISIONS_FILE: lambda text, path: REVISIONS_HEAD + printed(printer, "revisions"),
         "tests/e2e/expected/usage.txt": lambda text, path: printed(printer, "usage"),
     }
     passed = failed = 0
     for relative, make in made.items():
         path = os.path.join(ROOT, relative)
-        with open(path, encoding="utf-8", newline="") as file:
-            old = file.read()
-        new = reworded(make(old, relative), relative, old_messages, messages)
+        old = ""
+        if os.path.exists(path) or not update:
+            with open(path, encoding="utf-8", newline="") as file:
+                old = file.read()
+        new = made_parts(reworded(make(old, relative), relative, old_messages, messages), relative,
+                         writers, relative)
         if update and new != old:
             with open(path, "w", encoding="utf-8", newline="") as file:
                 file.write(new)
@@ -628,12 +739,17 @@ def main():
             old = new
         if new == old:
             passed += 1
-            print(f"ok: {relative} says the converter's syntaxes, forms and messages")
+            print(f"ok: {relative} says the converter's syntaxes, forms, revisions and messages")
         else:
             failed += 1
-            print(f"FAILED: {relative} does not say the converter's syntaxes, forms and messages; it should read:")
+            print(f"FAILED: {relative} does not say the converter's syntaxes, forms, revisions and messages; it should read:")
             diff = difflib.unified_diff(old.split("\n"), new.split("\n"), relative, "wanted", lineterm="", n=1)
             print("\n".join(f"   {line}" for line in diff))
+        unmarked = unmarked_facts(new, relative, revisions, capacity) if relative in PROSE else []
+        if unmarked:
+            failed += 1
+            print(f"FAILED: {relative} states {unmarked} outside the parts that the update writes "
+                  "(mark them made:NAME ... end:NAME, or say them once)")
         for missing in required.pop(relative, []):
             failed += 1
             print(f"FAILED: {relative}: {missing} (write it by hand)")
@@ -681,6 +797,31 @@ def main():
     else:
         passed += 1
         print("ok: every message has its row in the README's table and its entry in the manual's EXIT STATUS")
+    sys.path.insert(0, os.path.join(ROOT, "examples"))
+    sys.dont_write_bytecode = True  # no __pycache__ in examples/
+    import make_examples
+    built = [(magic.decode("latin-1"), layout) for magic, layout in make_examples.REVISIONS]
+    if built != [(r.magic, r.layout) for r in revisions]:
+        failed += 1
+        print(f"FAILED: examples/make_examples.py's REVISIONS {built} are not the reader's "
+              f"{[(r.magic, r.layout) for r in revisions]} (write them by hand)")
+    else:
+        passed += 1
+        print("ok: the Python builders' revisions are the reader's")
+    import glob
+    held = set()
+    for instrument in glob.glob(os.path.join(ROOT, "examples", "*.ins")) + glob.glob(
+            os.path.join(ROOT, "tests", "e2e", "fixtures", "*.ins")):
+        with open(instrument, "rb") as file:
+            held.add(file.read(4).decode("latin-1"))
+    unheld = [r.magic for r in revisions if r.magic not in held]
+    if unheld:
+        failed += 1
+        print(f"FAILED: no file of examples/ or tests/e2e/fixtures/ is of the revisions {unheld}: add one "
+              "to examples/make_examples.py or tests/e2e/make_fixtures.py, and its cases")
+    else:
+        passed += 1
+        print("ok: every revision has an instrument file among the examples and fixtures")
     unsaid = page_quotes_unsaid(readme_text)
     if unsaid:
         failed += 1

@@ -8,11 +8,15 @@
 //             line ends written as \n; the unknown --syntax name's message
 //             is "unknown-syntax"
 //   usage     the usage text as the command prints it
+//   revisions one line a revision, from revision 1: its magic, a tab, its
+//             layout's name and a tab, the longest file that it reads
+//   capacity  the most of a source that the reader reads, in bytes
 //   forms INSTRUMENT SCRATCH
 //             one line a form, its fields split by tabs: the name, the
 //             option's letter (empty for the default), the words, whose
 //             form it is, a value's look, the extension, "text" or
-//             "binary", and the instrument converted into it by the real
+//             "binary", its precedence, its values a line (0 for binary),
+//             and the instrument converted into it by the real
 //             writer (escaped as the messages are; binary as its length)
 #include <stdio.h>
 #include <string.h>
@@ -20,6 +24,7 @@
 #include "converter/assembler_syntax.h"
 #include "converter/conversion.h"
 #include "converter/instrument.h"
+#include "converter/instrument_reader.h"
 #include "converter/messages.h"
 #include "converter/output_form.h"
 #include "converter/output_writer.h"
@@ -92,14 +97,24 @@ int print_forms(const char* instrument_path, const char* scratch_path) {
         remove(scratch_path);
         text[length] = '\0';
         const char option[2] = {form.option, '\0'};
-        printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t", form.name, option, form.words, form.origin,
-               form.sample, form.extension, form.text ? "text" : "binary");
+        printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%d\t%d\t", form.name, option, form.words, form.origin,
+               form.sample, form.extension, form.text ? "text" : "binary", form.precedence,
+               form.text ? form.layout.values_per_line : 0);
         if (form.text) {
             print_escaped(text);
         } else {
             printf("%zu", length);
         }
         putchar('\n');
+    }
+    return 0;
+}
+
+int print_revisions() {
+    for (const Revision& revision : kRevisions) {
+        const bool columns = revision.layout == Layout::Columns;
+        printf("%s\t%s\t%zu\n", revision.magic, columns ? "columns" : "interleaved",
+               longest_file(revision.layout));
     }
     return 0;
 }
@@ -132,7 +147,12 @@ int main(int argc, char** argv) {
     if (strcmp(table, "syntaxes") == 0) return print_syntaxes();
     if (strcmp(table, "messages") == 0) return print_messages();
     if (strcmp(table, "usage") == 0) return fputs(kUsageText, stdout) < 0;
+    if (strcmp(table, "revisions") == 0) return print_revisions();
+    if (strcmp(table, "capacity") == 0) return printf("%zu\n", kSourceCapacity) < 0;
     if (argc == 4 && strcmp(argv[1], "forms") == 0) return print_forms(argv[2], argv[3]);
-    fputs("usage: kelpwyn_facts syntaxes|messages|usage|forms INSTRUMENT SCRATCH\n", stderr);
+    fputs(
+        "usage: kelpwyn_facts syntaxes|messages|usage|revisions|capacity|forms INSTRUMENT "
+        "SCRATCH\n",
+        stderr);
     return 2;
 }

@@ -14,15 +14,15 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "examples"))
-from make_examples import END_ROW, later_revision, revision_1  # noqa: E402
+from make_examples import END_ROW, later_revision, magic_of, revision_1  # noqa: E402
 
 PARAMS = [0x01, 0x02, 0, 0, 0, 0, 0, 0, 0]
 
 
-def fixture(wave, magic=b"BRW2", pulse=()):
-    """An instrument of any revision: BRW! is revision 1, whose wave rows
-    may be cut short by giving a row of one byte."""
-    if magic == b"BRW!":
+def fixture(wave, magic=magic_of("columns"), pulse=()):
+    """An instrument of any revision: the interleaved layout's wave rows may
+    be cut short by giving a row of one byte."""
+    if magic == magic_of("interleaved"):
         return revision_1(PARAMS[0], PARAMS[1], 0, "fixture", wave=wave)
     return later_revision(magic, PARAMS, "fixture", wave=wave, pulse=list(pulse), filt=[])
 
@@ -40,7 +40,7 @@ FIXTURES = {
     "too_long.ins": fixture([(0x41, 0x90)] * 251 + [END_ROW]),
     # Revision 1 with an odd wave block of 3 bytes: row 1 gets its waveform
     # and no note, so it fails as a bad note after row 0's A0 41.
-    "odd_block_v1.ins": fixture([(0x41, 0xA0), (0x41,)], magic=b"BRW!"),
+    "odd_block_v1.ins": fixture([(0x41, 0xA0), (0x41,)], magic=magic_of("interleaved")),
     # A wave table and a pulse table of 255 rows each, so that the last byte
     # that can change a result comes as late as it can: pulse row 0's right
     # byte, at offset 31 + 2 * 255 + 255 = 796. Its $50 makes the pulse byte

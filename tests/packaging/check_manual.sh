@@ -9,7 +9,7 @@ page=$1
 errors=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -z "$errors" ]; then pass "renders without warnings"; else fail "formatter warnings: $errors"; fi
 text=$(MANWIDTH=80 man -l "$page")
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "OUTPUT FORMS" "EXIT STATUS" WINDOWS EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS REVISIONS "OUTPUT FORMS" "EXIT STATUS" WINDOWS EXAMPLES; do
   check "section $section" grep -q "^$section\$" <<<"$text"
 done
 report_summary "manual page"

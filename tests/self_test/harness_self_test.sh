@@ -56,7 +56,7 @@ ends_saying "the documents' check fails on a printer that leaves a syntax out" 1
 copy=$work/tree
 mkdir -p "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
-ends_saying "the documents' check passes a copy of the tree" 0 "documents: " \
+ends_saying "the documents' check passes a copy of the tree" 0 ", 0 failed" \
   env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
 printf '\nA message of the past: `ERROR: no such message`.\n' >>"$copy/examples/README.md"
 ends_saying "the documents' check fails on a document that quotes a message that is not printed" 1 \
@@ -114,9 +114,10 @@ else
   skip "the layout check fails on a file that clang-format would change" "no clang-format"
 fi
 
-# The README's picture, in another copy: a changed page source fails the
-# check; the update retakes the picture from a screenshot taken after the
-# page was built, and refuses one taken before a source changed.
+# The README's picture, in another copy: a changed page source fails nothing
+# here (page_chromium checks what the picture shows); the update takes a
+# screenshot taken after the page was built, and leaves alone one taken
+# before a source changed.
 copy=$work/pictured
 mkdir -p "$copy" "$work/plain"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
@@ -124,20 +125,21 @@ printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/plain/kelpwyn_
 chmod +x "$work/plain/kelpwyn_facts"
 documents() { env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$@"; }
 printf '\n/* a later rule */\n' >>"$copy/web/page.css"
-ends_saying "the documents' check fails on a page source changed since the picture" 1 \
-  "these changed: web/page.css" documents "$work/plain/kelpwyn_facts"
+ends_saying "the documents' check passes a page source changed since the picture" 0 \
+  ", 0 failed" documents "$work/plain/kelpwyn_facts"
 shot=$copy/build-web/web/screenshots/chromium/page.png
 mkdir -p "$(dirname "$shot")"
-printf 'the page as it is now' >"$shot"
+printf '\x89PNG\r\n\x1a\nthe page as it is now' >"$shot"
 touch "$copy/build-web/web/kelpwyn-web.html"
 touch -d "@$(($(date +%s) - 3600))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
-ends_saying "its update refuses a screenshot older than the page's sources" 1 "is older than the page's sources" \
+ends_saying "its update leaves alone a screenshot older than the page's sources" 0 ", 0 failed" \
   documents --update "$work/plain/kelpwyn_facts"
+if cmp -s "$shot" "$copy/doc/web-page.png"; then fail "the picture is then not the screenshot"; else pass "the picture is then not the screenshot"; fi
 touch -d "@$(($(date +%s) + 60))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
 ends_saying "its update takes a screenshot of the page built from them" 0 "updated: doc/web-page.png" \
   documents --update "$work/plain/kelpwyn_facts"
 if cmp -s "$shot" "$copy/doc/web-page.png"; then pass "the picture is then the screenshot"; else fail "the picture is then the screenshot"; fi
-ends_saying "and passes the check" 0 "ok: doc/web-page.png shows the page" documents "$work/plain/kelpwyn_facts"
+ends_saying "and passes the check" 0 ", 0 failed" documents "$work/plain/kelpwyn_facts"
 
 # --- the assemblers' test ---------------------------------------------------
 

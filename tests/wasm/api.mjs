@@ -17,6 +17,8 @@ import vm from "node:vm";
 import { Buffer } from "node:buffer";
 import {
   FORM_OPTIONS,
+  REVISIONS,
+  SOURCE_CAPACITY,
   commandSyntaxes,
   declaredUnion,
   instrumentFile,
@@ -212,8 +214,20 @@ check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares
   }
 });
 
+// The builder writes each revision's layout at its largest in exactly the
+// bytes that the reader reads of it, and the native program reads it alike.
+check("the builder writes every revision's layout as the reader reads it", () => {
+  const full = Array.from({ length: 255 }, (_, i) => [i === 254 ? 0xff : 0x41, 0x90 + (i % 0x60)]);
+  for (const { magic, longest } of REVISIONS) {
+    const file = instrumentFile({ magic, params: [1, 2, 3], wave: full, pulse: full, filter: full });
+    assert.equal(file.length, longest, magic);
+    const got = assertSameAsNative(file, "binary", `${magic} at its largest`);
+    assert.deepEqual(got.leftOut, expectedLeftOut(file), magic);
+  }
+});
+
 check("the constants are the converter's", () => {
-  assert.equal(api.sourceCapacity, 4 + 9 + 16 + 3 * (1 + 2 * 255));
+  assert.equal(api.sourceCapacity, SOURCE_CAPACITY);
   assert.equal(api.maxEffectBytes, 255);
   assert.equal(api.unreadableMessage, api.messages.unreadable);
   // One message for each outcome, each different, "" only for a conversion.

@@ -98,21 +98,45 @@ function nameField(name) {
   return field;
 }
 
-/** A table as the later revisions store it: its row count, all left bytes, then all right bytes. */
+/**
+ * The reader's revisions, from revision 1, as tests/revisions.txt gives them
+ * (the documents' update writes it from the reader's table): each its magic,
+ * its layout ("interleaved" or "columns") and the longest file it reads.
+ */
+export const REVISIONS = readFileSync(join(root, "tests", "revisions.txt"), "latin1")
+  .split("\n")
+  .filter((line) => line && !line.startsWith("#"))
+  .map((line) => {
+    const [magic, layout, longest] = line.split("\t");
+    return { magic, layout, longest: Number(longest) };
+  });
+/** The most of a source that the reader reads. */
+export const SOURCE_CAPACITY = Math.max(...REVISIONS.map((revision) => revision.longest));
+const layoutOf = (magic) => REVISIONS.find((revision) => revision.magic === magic)?.layout;
+const firstOf = (layout) => REVISIONS.find((revision) => revision.layout === layout).magic;
+/** A magic that no revision takes: the first one's with its last byte changed. */
+export const UNKNOWN_MAGIC = (() => {
+  for (let code = 0x21; ; code++) {
+    const magic = REVISIONS[0].magic.slice(0, 3) + String.fromCharCode(code);
+    if (!layoutOf(magic)) return magic;
+  }
+})();
+
+/** A table as the columns layout stores it: its row count, all left bytes, then all right bytes. */
 const columnTable = (rows) => [rows.length, ...rows.map((row) => row[0]), ...rows.map((row) => row[1])];
 
 /**
- * The bytes of an instrument file, the one builder of the JavaScript tests.
- * Revisions 2 to 4 (magic "BRW2", "BRW3" or "BRW4"): 9 parameter bytes
+ * The bytes of an instrument file, the one builder of the JavaScript tests,
+ * by the layout of the magic's revision. The columns layout: 9 parameter bytes
  * (params padded with zeros), the name, then the wave, pulse and filter
- * tables of [left, right] rows. Revision 1 ("BRW!"): params[0] and
+ * tables of [left, right] rows. The interleaved layout: params[0] and
  * params[1], the pulse source byte, 4 unused bytes, the wave block's
  * length in bytes, the name and the block: the wave rows one after the
  * other, cut to 255 bytes.
  */
-export function instrumentFile({ magic = "BRW2", params = [], name = "", wave = [], pulse = [], filter = [], pulseSource = 0 }) {
+export function instrumentFile({ magic = firstOf("columns"), params = [], name = "", wave = [], pulse = [], filter = [], pulseSource = 0 }) {
   const bytes = [...Buffer.from(magic, "latin1")];
-  if (magic === "BRW!") {
+  if (layoutOf(magic) === "interleaved") {
     const block = wave.flat().slice(0, 255);
     bytes.push(params[0] ?? 0, params[1] ?? 0, pulseSource, 0, 0, 0, 0, block.length, ...nameField(name), ...block);
   } else {
@@ -145,10 +169,10 @@ export function randomInstrument(seed) {
     for (let after = next(4) === 0 ? next(4) : 0; after > 0; after--) rows.push(row());
   }
   const table = (most) => Array.from({ length: next(most + 1) }, () => [next(256), next(256)]);
-  const magic = flaw === "magic" ? "BRW5" : ["BRW!", "BRW2", "BRW3", "BRW4"][next(4)];
+  const magic = flaw === "magic" ? UNKNOWN_MAGIC : REVISIONS[next(REVISIONS.length)].magic;
   const name = "random instrumnt";
   const bytes =
-    magic === "BRW!"
+    layoutOf(magic) === "interleaved"
       ? instrumentFile({ magic, params: [next(256), next(256)], pulseSource: next(256), name, wave: rows })
       : instrumentFile({
           magic,
@@ -165,18 +189,18 @@ export function randomInstrument(seed) {
 /**
  * What an instrument file holds that its effect cannot carry, read from the
  * file's layout as the package documents leftOut, apart from the
- * converter's reader: null for no magic of the four. Bytes past the end of
+ * converter's reader: null for no revision's magic. Bytes past the end of
  * the file read as 0, as the converter reads them.
  */
 export function expectedLeftOut(file) {
   const magic = String.fromCharCode(...file.slice(0, 4));
-  if (!["BRW!", "BRW2", "BRW3", "BRW4"].includes(magic)) return null;
+  if (!layoutOf(magic)) return null;
   const at = (offset) => (offset < file.length ? file[offset] : 0);
   let waveRows = [];
   let pulseRows = 0;
   let filterRows = 0;
   const parameters = [];
-  if (magic === "BRW!") {
+  if (layoutOf(magic) === "interleaved") {
     const length = at(11);
     for (let i = 0; i < length; i += 2) waveRows.push([at(28 + i), i + 1 < length ? at(29 + i) : 0]);
   } else {

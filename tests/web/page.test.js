@@ -27,7 +27,8 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { pictureDifference } from "./same_picture.js";
+import { FORM_OPTIONS, SOURCE_CAPACITY, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
@@ -1137,6 +1138,11 @@ test("a screenshot of the summary, a closed and an opened result", async () => {
   await page.waitForFunction(() => document.querySelector("details.result:nth-of-type(1) .body") !== null);
   await page.screenshot({ path: join(screenshots, "page.png"), fullPage: true });
   assert.ok(existsSync(join(screenshots, "page.png")));
+  // The README's picture is Chromium's screenshot: checked here, where it is made, by what it shows.
+  if (browserName === "chromium") {
+    const difference = await pictureDifference(browser, readFileSync(join(screenshots, "page.png")), readFileSync(sourcePath("doc/web-page.png")));
+    assert.equal(difference, "", `doc/web-page.png no longer shows the page (${difference}): tests/documents/documents_test.py --update build/tests/kelpwyn_facts takes this test's page.png`);
+  }
 });
 
 // A game's folder of instruments, as musicians keep them: folders inside it,
@@ -1365,10 +1371,8 @@ test("a large file in a folder dropped from disk is read only as far as it can m
   await dropPaths([join(parent, "sfx")]);
   await settled(1);
   assert.deepEqual((await shown()).map((r) => [r.name, r.outcome]), [["large.ins", "9 of 255 bytes"]]);
-  // The most that the reader reads: the magic, nine parameters, the name
-  // and three tables of 255 rows with their counts.
-  const sourceCapacity = 4 + 9 + 16 + 3 * (1 + 2 * 255);
-  assert.deepEqual(await page.evaluate(() => window.readSizes), [sourceCapacity], "one read, of the capacity alone");
+  // The most that the reader reads, from the reader's table.
+  assert.deepEqual(await page.evaluate(() => window.readSizes), [SOURCE_CAPACITY], "one read, of the capacity alone");
 });
 
 /**

@@ -1,12 +1,16 @@
 /** The output forms: assembler source (dc.b lines by default), the hex list, or raw binary. */
+// made:output-form-type
 export type OutputForm = "assembler" | "hexlist" | "binary";
+// end:output-form-type
 
 /**
  * The assembler that the assembler form is written for, by the names that the command's
  * --syntax takes (the package's README says what each writes); "dasm" (dc.b lines) is the
  * default.
  */
+// made:syntax-type
 export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kickass";
+// end:syntax-type
 
 /**
  * The options of a call. Only the object's own keys are read, each once, before the source is
@@ -26,7 +30,7 @@ export type OwnBytes = ReturnType<Uint8Array["slice"]>;
 
 /**
  * What happened, for code to decide on (the message is for people): "converted"; "unreadable"
- * (the source cannot be read); "not-instrument" (no magic of the four revisions);
+ * (the source cannot be read); "not-instrument" (no revision's magic);
  * "unwritable" (the destination did not take every byte); "note", "waveform" or "length" (the
  * effect was refused, as the stop says).
  */
@@ -136,7 +140,9 @@ export const outcomes: readonly ConversionOutcome[];
 /** Every AssemblerSyntax, the default ("dasm") first. */
 export const syntaxes: readonly AssemblerSyntax[];
 
+// made:capacity
 /** The most of a source's first bytes that the reader reads: 1562. A host that reads files itself need read no more. */
+// end:capacity
 export const sourceCapacity: number;
 
 /** The longest effect stream that a conversion accepts, in bytes: 255. */
