@@ -38,7 +38,8 @@ const PAGE_TITLE = document.title;
 
 // A count is drawn at most this often, in milliseconds: each draw lays
 // the page out again, which can cost the reading of many files a tenth of
-// its time. A new kind of work, and the end of work, are drawn at once.
+// its time. A new kind of work is drawn at the next frame, the end of work
+// at once.
 const WORK_COUNT_EVERY_MS = 100;
 let workLastDrawn = { at: -Infinity, doing: null };
 let workDrawing = null; // the timer or frame that will draw the work: { timer, id }
@@ -46,7 +47,15 @@ let workDrawing = null; // the timer or frame that will draw the work: { timer, 
 /** Shows how far the work has gone, at a frame soon. */
 function showWork() {
   const { work } = pageState;
-  const atOnce = work === null || work.doing !== workLastDrawn.doing;
+  // The end of work is drawn in the task that ends it, beside the summary
+  // that it brings: a button that waited on the work is enabled with it,
+  // never a frame later.
+  if (work === null) {
+    if (workDrawing !== null) (workDrawing.timer ? clearTimeout : cancelAnimationFrame)(workDrawing.id);
+    drawWork(performance.now());
+    return;
+  }
+  const atOnce = work.doing !== workLastDrawn.doing;
   if (workDrawing !== null && !(atOnce && workDrawing.timer)) return;
   if (workDrawing !== null) clearTimeout(workDrawing.id);
   const wait = atOnce ? 0 : workLastDrawn.at + WORK_COUNT_EVERY_MS - performance.now();

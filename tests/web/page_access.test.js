@@ -256,9 +256,21 @@ test("the keyboard's journey: a failed file's link lands on its summary, ringed;
   assert.equal(download.why, "No file converted");
   // Save into a folder, where the browser has it, waits for a file to write too.
   assert.deepEqual(await page.$eval("#save-into-folder", (b) => [b.hidden, b.hidden || b.disabled]), [browserName !== "chromium", true]);
-  // A file that converts: the summary says "1 file" before and after.
+  // A file that converts: the summary says "1 file" before and after. The
+  // end of the pick is drawn with its summary, not a frame later: when the
+  // summary says so, Download all is enabled and the progress gone.
+  await page.evaluate(() => {
+    window.atSummary = null;
+    const summary = document.getElementById("summary-text");
+    new MutationObserver((changes, observer) => {
+      if (!summary.textContent.includes(": 1 converted")) return;
+      window.atSummary = { disabled: document.getElementById("download-all").disabled, working: !document.getElementById("work").hidden };
+      observer.disconnect();
+    }).observe(summary, { childList: true, characterData: true, subtree: true });
+  });
   await (await page.$("#files")).uploadFile(LEAD);
   await page.waitForFunction(() => document.getElementById("summary-text").textContent.includes(": 1 converted"));
+  assert.deepEqual(await page.evaluate(() => window.atSummary), { disabled: false, working: false });
   await settledOn(page, 1);
   assert.deepEqual(await page.$eval("#download-all", (b) => [b.disabled, document.getElementById("download-all-why").hidden]), [false, true]);
   // Enabled, it is described by nothing: the hidden "No file converted" is not its description.

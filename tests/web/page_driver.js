@@ -15,28 +15,13 @@ export const paths = files.map(([name]) =>
 /** A count as the page writes it: 1,000. */
 export const counted = (n) => new Intl.NumberFormat("en").format(n);
 
-/**
- * Waits until the page's work is done and its summary names count files.
- * The work's end is drawn at the next frame: until then the progress may
- * still be hidden from before the work began, and the buttons that wait on
- * the work still disabled. So the state must hold again once two frames
- * have passed, every frame that the page had asked for drawn.
- */
+/** Waits until the page's work is done and its summary names count files. */
 export async function settledOn(page, count) {
-  const settled = (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`);
-  for (;;) {
-    await page.waitForFunction(settled, { timeout: 30000 }, counted(count));
-    const still = await page.evaluate(
-      (n) =>
-        new Promise((resolve) =>
-          requestAnimationFrame(() =>
-            requestAnimationFrame(() => resolve(document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`))),
-          ),
-        ),
-      counted(count),
-    );
-    if (still) return;
-  }
+  await page.waitForFunction(
+    (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`),
+    { timeout: 30000 },
+    counted(count),
+  );
 }
 
 /** Picks files through the first file input (or another), and waits for the summary of count files. */
