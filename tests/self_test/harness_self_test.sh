@@ -212,13 +212,20 @@ leg_failing_first() {
 }
 legs+=(passing failing failing_first)
 EOF
+# .ci/run in a tree of its own, where the stand-ins' builds below are laid.
+ci_tree=$work/ci
+mkdir -p "$ci_tree/.ci" "$ci_tree/packaging"
+cp "$root/.ci/run" "$ci_tree/.ci/"
+cp "$root/packaging/platforms.sh" "$ci_tree/packaging/"
+cp "$root/platforms.txt" "$root/CMakeLists.txt" "$ci_tree/"
+# ci JOBS LEG...: that copy, over the stand-in legs, JOBS legs at a time.
+ci() { env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS="$1" bash "$ci_tree/.ci/run" "${@:2}"; }
 for jobs in 1 2; do
   at_a_time=$([ "$jobs" -eq 1 ] && echo "one leg" || echo "two legs")
   ends_saying "CI, $at_a_time at a time, passes a run of a passing leg" 0 "ci: 1 passed, 0 failed" \
-    env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS=$jobs bash "$root/.ci/run" passing
+    ci "$jobs" passing
   ends_saying "CI, $at_a_time at a time, fails a run with failed legs" 1 "ci: 1 passed, 2 failed" \
-    env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS=$jobs bash "$root/.ci/run" \
-    passing failing failing_first
+    ci "$jobs" passing failing failing_first
   if grep -q '^ok      passing (' "$work/out" && grep -q '^FAILED  failing (.*status 1)' "$work/out" &&
     grep -q '^FAILED  failing_first (' "$work/out" && ! grep -q 'what follows a failure' "$work/out"; then
     pass "CI, $at_a_time at a time, names each failed leg, which stops at its first failure"
@@ -227,6 +234,99 @@ for jobs in 1 2; do
     show
   fi
 done
+
+# The legs that run ctest, each over a build of stand-ins: cmake and emcmake
+# lay the test file $work/ctest.cmake in the folder that a configure names,
+# and ctest is the real one.
+browser=$(. "$root/packaging/platforms.sh" && platform_names leg browser | head -n 1)
+node_platform=$(. "$root/packaging/platforms.sh" && platform_names leg node | head -n 1)
+cat >>"$work/legs.sh" <<EOF
+emcmake() { "\$@"; }
+cmake() {
+  local folder= previous= argument
+  [ "\$1" != --build ] || return 0
+  for argument; do
+    case \$previous in
+      --preset) [ -n "\$folder" ] || folder=build-\$argument ;;
+      -B) folder=\$argument ;;
+    esac
+    previous=\$argument
+  done
+  mkdir -p "\$folder"
+  cp "$work/ctest.cmake" "\$folder/CTestTestfile.cmake"
+}
+needs_tests_leg() { :; }
+leg_tests_leg() { leg_tests; }
+needs_suite_leg() { :; }
+leg_suite_leg() { preset_suite sanitize; }
+needs_node_leg() { :; }
+leg_node_leg() { node_leg $node_platform; }
+needs_browser_leg() { :; }
+leg_browser_leg() { browser_leg $browser; }
+legs+=(tests_leg suite_leg node_leg browser_leg)
+EOF
+: >"$work/ctest.cmake"
+ends_saying "CI fails each leg whose ctest finds no test" 1 "ci: 0 passed, 4 failed" \
+  ci 1 tests_leg suite_leg node_leg browser_leg
+cat >"$work/ctest.cmake" <<EOF
+add_test(page_probe touch "$work/page ran")
+set_tests_properties(page_probe PROPERTIES LABELS page)
+add_test(page touch "$work/other ran")
+EOF
+ends_saying "CI's browser leg runs the tests labelled page" 0 "ci: 1 passed, 0 failed" \
+  ci 1 browser_leg
+if [ -e "$work/page ran" ] && [ ! -e "$work/other ran" ]; then
+  pass "and those alone"
+else
+  fail "and those alone"
+fi
+
+# A quiet leg, held until this test releases it, and a leg beside it that
+# marks its start. Once CI sits waiting with the held leg as its one child,
+# the other must not have started: CI starts no leg beside a quiet one.
+mkfifo "$work/hold"
+cat >>"$work/legs.sh" <<EOF
+quiet_legs+="held "
+needs_held() { :; }
+leg_held() {
+  touch "$work/held"
+  read -r _ <"$work/hold"
+}
+needs_beside() { :; }
+leg_beside() { touch "$work/beside started"; }
+legs+=(held beside)
+EOF
+# waits_on_one PID: the process sits in wait() with one child, unwoken
+# while this looked (its count of voluntary switches unchanged).
+waits_on_one() {
+  local before after children
+  before=$(grep voluntary_ctxt_switches "/proc/$1/status") || return 1
+  [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_wait ] || return 1
+  read -r -a children <"/proc/$1/task/$1/children" || [ ${#children[@]} -gt 0 ]
+  after=$(grep voluntary_ctxt_switches "/proc/$1/status") || return 1
+  [ "$before" = "$after" ] && [ "${#children[@]}" -eq 1 ]
+}
+env KELPWYN_CI_STAND_INS="$work/legs.sh" KELPWYN_CI_JOBS=2 bash "$ci_tree/.ci/run" held beside \
+  >"$work/quiet.out" 2>&1 &
+ci_pid=$!
+until [ -e "$work/held" ] || ! kill -0 "$ci_pid" 2>/dev/null; do sleep 0.05; done
+until waits_on_one "$ci_pid" || [ -e "$work/beside started" ] || ! kill -0 "$ci_pid" 2>/dev/null; do
+  sleep 0.05
+done
+waits_on_one "$ci_pid"
+waited=$?
+overlap=$([ -e "$work/beside started" ] && echo 1 || echo 0)
+echo released >"$work/hold" &
+wait "$ci_pid"
+status=$?
+cp "$work/quiet.out" "$work/out"
+if [ "$waited" -eq 0 ] && [ "$overlap" -eq 0 ] && [ "$status" -eq 0 ] &&
+  grep -qF "ci: 2 passed, 0 failed" "$work/out"; then
+  pass "CI starts no leg beside a quiet one"
+else
+  fail "CI starts no leg beside a quiet one (waiting alone: $waited, the other started: $overlap, status $status)"
+  show
+fi
 
 # budget FIGURE...: the budget check over figures "LABEL VALUE MAX".
 budget() {
