@@ -340,6 +340,67 @@ budget() {
 ends_saying "the budget passes figures within it" 0 "probe: within budget" budget "load 1 2" "zip 2 2"
 ends_saying "the budget fails a figure over it" 1 "probe: over budget: zip" budget "load 1 2" "zip 2.01 2"
 
+# The budget of whole runs (bench/runs_budget.sh), over stand-in figures:
+# "INSTRUCTIONS RSS" a run, /bin/true's 1,000 instructions the floor.
+# runs_figures ROW-PATTERN INSTRUCTIONS RSS: a figure a run, those at their
+# budgets but the rows that match ROW-PATTERN, which get these.
+runs_figures() {
+  local name count rss
+  for name in "${run_names[@]}"; do
+    case $name in
+      "/bin/true") count=1000 rss=900 ;;
+      cp) count=5000 rss=5000 ;;
+      dynamic* | package*) count=1300 rss=1400 ;;
+      static*) count=300 rss=5000 ;;
+    esac
+    # shellcheck disable=SC2254 # a pattern
+    case $name in $1) count=$2 rss=$3 ;; esac
+    echo "$count $rss"
+  done
+}
+# runs_judged NAME STATUS TEXT ROW-PATTERN INSTRUCTIONS RSS
+runs_judged() {
+  local name=$1 expected=$2 text=$3
+  shift 3
+  (
+    . "$root/bench/runs_budget.sh"
+    runs_figures "$@" | judge_runs
+  ) >"$work/out" 2>&1
+  local status=$?
+  if [ "$status" -eq "$expected" ] && grep -qF -- "$text" "$work/out"; then
+    pass "$name"
+  else
+    fail "$name: status $status, expected $expected and '$text'"
+    show
+  fi
+}
+runs_judged "the runs' budget passes figures at their budgets" 0 "budget: met" "none" 0 0
+while IFS='|' read -r row count rss; do
+  runs_judged "the runs' budget breaks $row at $count instructions and $rss KiB" 1 "| $row" "$row" "$count" "$rss"
+  grep -qF -- "| $row" "$work/out" && grep -F -- "| $row" "$work/out" | grep -q 'BROKEN$' ||
+    fail "the runs' budget marks $row BROKEN"
+done <<'EOF'
+dynamic (assembler source)|1301|1400
+dynamic -c (hex list)|1300|1401
+dynamic -b (binary)|1301|1400
+package (assembler source)|1300|1401
+package -c (hex list)|1300|1401
+package -b (binary)|1301|1400
+static (assembler source)|301|900
+static -c (hex list)|301|900
+static -b (binary)|301|900
+EOF
+runs_judged "the runs' budget breaks a run not measured" 1 "NOT MEASURED" "static -c*" "" ""
+( . "$root/bench/runs_budget.sh" && runs_figures none 0 0 | sed '$d' | judge_runs ) >"$work/out" 2>&1
+if [ $? -eq 1 ] && grep -qF "not measured: static -b (binary)" "$work/out"; then
+  pass "the runs' budget breaks when a run is missing"
+else
+  fail "the runs' budget breaks when a run is missing"
+  show
+fi
+ends_saying "the runs' budget breaks when nothing was measured" 1 "budget: BROKEN" \
+  bash -c '. "$1" && judge_runs </dev/null' - "$root/bench/runs_budget.sh"
+
 # --- the shell checks' reporting ----------------------------------------------
 
 # reports OUTCOME...: report.sh's summary after these outcomes, its closing
