@@ -36,12 +36,12 @@ table=$tree/tests/e2e/self_test/cases.txt
 stand_in=$tree/tests/e2e/self_test/stand_in.sh
 
 # runs FAULT [RUNNER-OPTION...]: the runner over the table against the
-# stand-in, outside CI unless the caller's environment says otherwise; what
-# it printed goes to $work/out, its status to $ran.
+# stand-in, outside CI unless the caller's environment says otherwise, for a
+# minute at most; what it printed goes to $work/out, its status to $ran.
 runs() {
   local fault=$1
   shift
-  bash "$runner" --cases "$table" --exec-prefix "bash $stand_in $fault" "$@" "$tree/kelpwyn" \
+  timeout 60 bash "$runner" --cases "$table" --exec-prefix "bash $stand_in $fault" "$@" "$tree/kelpwyn" \
     >"$work/out" 2>&1
   ran=$?
 }
@@ -71,9 +71,15 @@ hidden-file|converts|unexpected files: .stray
 laid-file|converts|lead.ins was changed
 absent-dest|refused|out.s exists
 dest-bytes|converts|out.bin differs
+dest-byte|converts|out.bin differs
 outside|an absolute path|appeared, outside the case's folder
 EOF
 check "what appeared outside is taken away" test ! -e "$outside"
+CI='' runs dest-byte
+check "a byte that differs is reported at its offset, counted from 0" \
+  reported "out.bin: the first difference is at byte offset 3 (expected 9 bytes, got 9)"
+check "with the bytes from 8 before it" eval 'reported "expected from offset 0: 08 09 00 df 81 a0 41 a0 00" &&
+  reported "got from offset 0:      08 09 00 ff 81 a0 41 a0 00"'
 
 # --only runs the cases whose name holds its text, and those alone.
 CI='' runs none --only refus
@@ -106,11 +112,12 @@ table_error "a table that names a message the converter lacks is the table's err
 
 started=$SECONDS
 CI='' runs hang --timeout 1
-if [ "$ran" -eq 1 ] && failed_with converts "hung: still running after 1 s" &&
+if [ "$ran" -eq 1 ] && failed_with "a closed output" "hung: still running after 1 s" &&
+  failed_with "a file-size limit" "hung: still running after 1 s" && failed_with converts "hung: still running after 1 s" &&
   failed_with "a full disk" "not run, since the last 3 cases hung" && [ $((SECONDS - started)) -lt 30 ]; then
-  pass "a program that hangs fails each case within seconds"
+  pass "a program that hangs fails each case within seconds, of each way of running it"
 else
-  fail "a program that hangs fails each case within seconds (status $ran, $((SECONDS - started)) s)"
+  fail "a program that hangs fails each case within seconds, of each way of running it (status $ran, $((SECONDS - started)) s)"
   show
 fi
 

@@ -45,6 +45,29 @@ ends_saying() {
   fi
 }
 
+# --- the end-to-end runner's self-test -----------------------------------------
+
+# Its runner, in a tree of its own, a stand-in that fails a failed case with
+# status 3, where the runner's promise is 1: the self-test must fail each
+# fault's case on it, not take any status but 0.
+runner_tree=$work/runner
+mkdir -p "$runner_tree/tests/e2e/expected" "$runner_tree/tests/lib" "$runner_tree/examples"
+cp -r "$root/tests/e2e/self_test" "$runner_tree/tests/e2e/"
+cp "$root/tests/e2e/run_cases.sh" "$root/tests/e2e/runner_self_test.sh" "$root/tests/e2e/failing_fs.py" \
+  "$runner_tree/tests/e2e/"
+cp "$root/tests/e2e/expected/messages.txt" "$runner_tree/tests/e2e/expected/"
+cp "$root/tests/lib/report.sh" "$runner_tree/tests/lib/"
+cp "$root/examples/lead.ins" "$runner_tree/examples/"
+sed -i 's/^report_summary e2e$/report_summary e2e || exit 3/' "$runner_tree/tests/e2e/run_cases.sh"
+bash "$runner_tree/tests/e2e/runner_self_test.sh" "$kelpwyn" >"$work/out" 2>&1
+status=$?
+if [ "$status" -ne 0 ] && grep -q "^FAILED: fault status: .*(got 3)" "$work/out" && ! grep -q '^ok: fault ' "$work/out"; then
+  pass "the runner's self-test fails a runner that fails a case with another status than 1"
+else
+  fail "the runner's self-test fails a runner that fails a case with another status than 1 (status $status)"
+  show
+fi
+
 # --- the documents' check ---------------------------------------------------
 
 ends_saying "the documents' check fails on a printer that leaves a syntax out" 1 "kickass" \
@@ -429,6 +452,26 @@ summarised "report.sh's summary fails a run with a failure" 1 "probe: 2 passed, 
   pass fail skip pass
 summarised "report.sh's summary fails a run that checked nothing" 1 "probe: 0 passed, 0 failed, 1 skipped" skip
 summarised "report.sh's summary passes a run of passes" 0 "probe: 2 passed, 0 failed, 0 skipped" pass pass
+# Skips of two names for one reason and of a third for another: the
+# summary counts them by reason, not by name.
+(
+  . "$root/tests/lib/report.sh"
+  pass probe >/dev/null
+  skip "first case" "needs root" >/dev/null
+  skip "second case" "needs root" >/dev/null
+  skip "third case" "needs FUSE" >/dev/null
+  report_summary probe
+) >"$work/out" 2>&1
+status=$?
+if [ "$status" -eq 0 ] && [ "$(sed -n '/^skipped, by reason:$/,/^probe:/p' "$work/out")" = "skipped, by reason:
+  1 needs FUSE
+  2 needs root
+probe: 1 passed, 0 failed, 3 skipped" ]; then
+  pass "report.sh's summary counts the skips by their reasons"
+else
+  fail "report.sh's summary counts the skips by their reasons (status $status)"
+  show
+fi
 
 ends_saying "a missing prerequisite fails under CI" 1 "FAILED: probe needs a tool" \
   env CI=true bash "$root/tests/lib/missing_prerequisite.sh" probe "a tool"
