@@ -81,10 +81,21 @@ mkdir -p "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
 ends_saying "the documents' check passes a copy of the tree" 0 "documents: " \
   env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
-printf '\nA message of the past: `ERROR: no such message`.\n' >>"$copy/examples/README.md"
-ends_saying "the documents' check fails on a document that quotes a message that is not printed" 1 \
-  "FAILED: examples/README.md quotes messages that the converter does not print: ['ERROR: no such message']" \
-  env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+# Each document that quotes the messages, in its own way of quoting, with
+# a message that the converter does not print.
+while IFS='|' read -r document quote; do
+  cp "$copy/$document" "$work/document.kept"
+  printf '\n%s\n' "$quote" >>"$copy/$document"
+  ends_saying "the documents' check fails on $document quoting a message that is not printed" 1 \
+    "FAILED: $document quotes messages that the converter does not print: ['ERROR: no such message']" \
+    env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+  cp "$work/document.kept" "$copy/$document"
+done <<'EOF'
+README.md|A message of the past: `ERROR: no such message`.
+examples/README.md|A message of the past: `ERROR: no such message`.
+wasm/package/README.md|A message of the past: `ERROR: no such message`.
+doc/kelpwyn.1|.B ERROR: no such message
+EOF
 
 # The documents' update, in another copy: it builds the printer in its
 # build folder first, so that a message reworded in the sources (here, by a
