@@ -8,11 +8,11 @@
 # It counts for itself rather than through tests/lib/report.sh, which it
 # tests: a report.sh that ignored failures would pass its own test.
 #
-# usage: tests/self_test/harness_self_test.sh PYTHON NODE FACTS_PRINTER KELPWYN
+# usage: tests/self_test/harness_self_test.sh PYTHON NODE FACTS_PRINTER KELPWYN CXX
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-python=$1 node=$2 printer=$(realpath "$3") kelpwyn=$(realpath "$4")
+python=$1 node=$2 printer=$(realpath "$3") kelpwyn=$(realpath "$4") compiler=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -226,6 +226,50 @@ else
   fail "the assemblers' test fails on a list that proves a name twice (status $status)"
   show
 fi
+# A list that leaves the converter's last syntax unproven, and one that
+# names a syntax that the converter does not take.
+last=$("$printer" syntaxes | awk -F '\t' 'END { print $1 }')
+awk -v last="$last" '{ n = split($3, names, ","); kept = ""
+  for (i = 1; i <= n; i++) if (names[i] != last) kept = kept (kept == "" ? "" : ",") names[i]
+  if (kept != "") print $1, $2, kept, $4 }' "$work/missing.txt" >"$work/unproven.txt"
+awk '{ print } END { print "more", "none", "no-such-syntax", "kelpwyn-no-such-assembler" }' \
+  "$work/missing.txt" >"$work/unknown.txt"
+while IFS='|' read -r list says; do
+  assemblers_over "$work/$list"
+  if [ "$status" -eq 1 ] && grep -qF -- "$says" "$work/out"; then
+    pass "the assemblers' test fails on a list where $says"
+  else
+    fail "the assemblers' test fails on a list where $says (status $status)"
+    show
+  fi
+done <<EOF
+unproven.txt|no line of assemblers.txt proves --syntax=$last
+unknown.txt|assemblers.txt names no-such-syntax, which $kelpwyn does not take
+EOF
+
+# --- the release checks ------------------------------------------------------
+
+# static_checked PROGRAM: packaging/static_program.sh's checks on PROGRAM,
+# counted apart; what they said goes to $work/static.out.
+static_checked() {
+  (
+    . "$root/tests/lib/report.sh"
+    . "$root/packaging/static_program.sh"
+    static_program "$1" probe
+    echo "static: $report_passed passed, $report_failed failed"
+  ) >"$work/static.out" 2>&1
+}
+printf 'int main() { return 0; }\n' >"$work/static.cpp"
+"$compiler" -static -o "$work/static" "$work/static.cpp" >"$work/out" 2>&1 ||
+  fail "a static program to check (the compiler said: $(head -c 300 "$work/out"))"
+static_checked "$work/static"
+ends_saying "the release's static check passes a static program" 0 "static: 2 passed, 0 failed" cat "$work/static.out"
+static_checked "$kelpwyn"
+ends_saying "the release's static check fails a dynamic program on both counts" 0 "static: 0 passed, 2 failed" \
+  cat "$work/static.out"
+static_checked "$root/README.md"
+ends_saying "the release's static check fails a file that is no program" 0 "static: 0 passed, 2 failed" \
+  cat "$work/static.out"
 
 # --- CI and the budgets -----------------------------------------------------
 
