@@ -121,7 +121,7 @@ assembled() {
   echo "-- the assemblers: $name"
   judged "$name: the assemblers take its output" \
     '^# ([a-z0-9]+: [0-9]+ files assembled|pass|fail)|^not ok' \
-    env CI=true "$@" node --test "$root/tests/assemblers/assemblers.test.js"
+    env CI=true "$@" bash "$root/tests/lib/node_test.sh" node "$root/tests/assemblers/assemblers.test.js"
 }
 
 # unpacked ARCHIVE: unpacks the archive of OUTDIR once, into a folder of its

@@ -271,6 +271,44 @@ static_checked "$root/README.md"
 ends_saying "the release's static check fails a file that is no program" 0 "static: 0 passed, 2 failed" \
   cat "$work/static.out"
 
+# --- the mutation runs --------------------------------------------------------
+
+# tests/mutation/run.sh in a tree of its own, over a stand-in build and a
+# stand-in Stryker.
+mutation=$work/mutation
+mkdir -p "$mutation/tests/mutation" "$mutation/build-wasm/wasm/package"
+cp "$root/tests/mutation/run.sh" "$root"/tests/mutation/*.config.json "$mutation/tests/mutation/"
+: >"$mutation/build-wasm/wasm/package/index.js"
+# mutated [VARIABLE=VALUE...]: run.sh so, the runs that it started in
+# $work/mutation.log.
+mutated() {
+  : >"$work/mutation.log"
+  env "$@" KELPWYN_STRYKER="bash $here/stryker_stand_in.sh" KELPWYN_STRYKER_LOG="$work/mutation.log" \
+    bash "$mutation/tests/mutation/run.sh" >"$work/mutation.out" 2>&1
+  status=$?
+  cp "$work/mutation.out" "$work/out"
+}
+# replayed FILE STATUS: prints FILE, exits STATUS (for ends_saying).
+replayed() {
+  cat "$1"
+  return "$2"
+}
+mutated
+if [ "$status" -eq 0 ] && grep -qx web "$work/mutation.log" && grep -qx wasm "$work/mutation.log"; then
+  pass "the mutation runs run the page's and the package's, none left out"
+else
+  fail "the mutation runs run the page's and the package's, none left out (status $status, ran: $(tr '\n' ' ' <"$work/mutation.log"))"
+  show
+fi
+for run in web wasm; do
+  mutated KELPWYN_STRYKER_EMPTY=$run
+  ends_saying "the mutation runs fail when $run's tested no mutant" 1 "FAILED: mutation run $run: no mutant tested" \
+    replayed "$work/mutation.out" "$status"
+  mutated KELPWYN_STRYKER_FAILS=$run
+  ends_saying "the mutation runs fail when $run's fails" 1 "FAILED: mutation run $run: Stryker failed" \
+    replayed "$work/mutation.out" "$status"
+done
+
 # --- CI and the budgets -----------------------------------------------------
 
 # Stand-in legs: one that passes, one whose last command fails and one
