@@ -45,6 +45,22 @@ ends_saying() {
   fi
 }
 
+# --- node's test runner --------------------------------------------------------
+
+# Test files: one that passes, one that fails, one that defines no test.
+printf 'import { test } from "node:test";\ntest("a passing probe", () => {});\n' >"$work/passing.test.mjs"
+printf 'import { test } from "node:test";\ntest("a failing probe", () => { throw new Error("no"); });\n' \
+  >"$work/failing.test.mjs"
+printf 'import { test } from "node:test";\n' >"$work/none.test.mjs"
+ends_saying "node_test.sh passes a file whose test passes" 0 "ok 1 - a passing probe" \
+  bash "$root/tests/lib/node_test.sh" "$node" "$work/passing.test.mjs"
+ends_saying "node_test.sh fails a file whose test fails" 1 "not ok 1 - a failing probe" \
+  bash "$root/tests/lib/node_test.sh" "$node" "$work/failing.test.mjs"
+ends_saying "node_test.sh fails a file that defines no test" 1 "no test passed, none ran" \
+  bash "$root/tests/lib/node_test.sh" "$node" "$work/none.test.mjs"
+ends_saying "node_test.sh fails a name pattern that matches no test" 1 "no test passed, none ran" \
+  bash "$root/tests/lib/node_test.sh" "$node" --test-name-pattern "^no such" "$work/passing.test.mjs"
+
 # --- the end-to-end runner's self-test -----------------------------------------
 
 # Its runner, in a tree of its own, a stand-in that fails a failed case with
