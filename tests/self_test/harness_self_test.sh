@@ -86,25 +86,63 @@ fi
 
 # --- the documents' check ---------------------------------------------------
 
-ends_saying "the documents' check fails on a printer that leaves a syntax out" 1 "kickass" \
-  env KELPWYN_REAL_PRINTER="$printer" "$python" "$root/tests/documents/documents_test.py" \
-  "$here/printer_leaving_a_name_out.sh"
+# The documents' cases each plant one fault in a copy of the tree and judge
+# only what that fault changes: the check must fail, saying a line that it
+# did not say of the copy as it was (its baseline). Whatever else the copy
+# gets wrong (a document that is out of date) is the documents test's to
+# find, not this one's: it neither fails nor passes a case here.
+#
+# tree_copy FOLDER: a copy of the tree's files in FOLDER, and its baseline,
+# the check's output over it with the real printer, in FOLDER.baseline.
+tree_copy() {
+  mkdir -p "$1"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$1")
+  env KELPWYN_DOCUMENTS_ROOT="$1" "$python" "$root/tests/documents/documents_test.py" "$printer" >"$1.baseline" 2>&1
+}
+# newly_says NAME COPY EXPECTED-STATUS LINE-REGEX COMMAND...: COMMAND exits
+# so (any status, when EXPECTED-STATUS is -) and says a line that matches
+# the extended regular expression LINE-REGEX, which the copy's baseline
+# does not.
+newly_says() {
+  local name=$1 copy=$2 expected=$3 line=$4 status
+  shift 4
+  "$@" >"$work/out" 2>&1
+  status=$?
+  if grep -qE -- "$line" "$copy.baseline"; then
+    fail "$name: the copy says '$line' before the fault was planted"
+  elif { [ "$expected" = - ] || [ "$status" -eq "$expected" ]; } && grep -qE -- "$line" "$work/out"; then
+    pass "$name"
+  else
+    fail "$name: status $status, expected $expected and a line '$line'"
+    show
+  fi
+}
+documents_over() {
+  local copy=$1
+  shift
+  env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$@"
+}
 
-# A copy of the tree, which passes, then quotes a message that the
-# converter does not print.
 copy=$work/tree
-mkdir -p "$copy"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
-ends_saying "the documents' check passes a copy of the tree" 0 "documents: " \
-  env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+tree_copy "$copy"
+if grep -qE '^documents: [0-9]+ passed, [0-9]+ failed$' "$copy.baseline"; then
+  pass "the documents' check runs over a copy of the tree"
+else
+  fail "the documents' check runs over a copy of the tree"
+  sed 's/^/    /' "$copy.baseline" | tail -n 20
+fi
+newly_says "the documents' check fails on a printer that leaves a syntax out" "$copy" 1 \
+  "^FAILED: README.md does not say the converter's syntaxes" \
+  env KELPWYN_REAL_PRINTER="$printer" KELPWYN_DOCUMENTS_ROOT="$copy" "$python" \
+  "$root/tests/documents/documents_test.py" "$here/printer_leaving_a_name_out.sh"
 # Each document that quotes the messages, in its own way of quoting, with
 # a message that the converter does not print.
 while IFS='|' read -r document quote; do
   cp "$copy/$document" "$work/document.kept"
   printf '\n%s\n' "$quote" >>"$copy/$document"
-  ends_saying "the documents' check fails on $document quoting a message that is not printed" 1 \
-    "FAILED: $document quotes messages that the converter does not print: ['ERROR: no such message']" \
-    env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+  newly_says "the documents' check fails on $document quoting a message that is not printed" "$copy" 1 \
+    "^FAILED: $document quotes messages that the converter does not print: \[.*'ERROR: no such message'" \
+    documents_over "$copy" "$printer"
   cp "$work/document.kept" "$copy/$document"
 done <<'EOF'
 README.md|A message of the past: `ERROR: no such message`.
@@ -117,8 +155,8 @@ EOF
 # build folder first, so that a message reworded in the sources (here, by a
 # stand-in for cmake that swaps the printer) reaches the documents.
 copy=$work/updated
-mkdir -p "$copy" "$work/build/tests" "$work/bin"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+tree_copy "$copy"
+mkdir -p "$work/build/tests" "$work/bin"
 touch "$work/build/CMakeCache.txt"
 printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/build/tests/kelpwyn_facts"
 cat >"$work/bin/cmake" <<EOF
@@ -128,8 +166,8 @@ printf '#!/usr/bin/env bash\nset -o pipefail\n"%s" "\$@" | sed "s/exceeds 255 by
   >"$work/build/tests/kelpwyn_facts"
 EOF
 chmod +x "$work/build/tests/kelpwyn_facts" "$work/bin/cmake"
-ends_saying "the documents' update builds the printer in its build folder" 0 \
-  "building: kelpwyn_facts in $work/build" env PATH="$work/bin:$PATH" KELPWYN_DOCUMENTS_ROOT="$copy" \
+newly_says "the documents' update builds the printer in its build folder" "$copy" - \
+  "^building: kelpwyn_facts in $work/build" env PATH="$work/bin:$PATH" KELPWYN_DOCUMENTS_ROOT="$copy" \
   "$python" "$root/tests/documents/documents_test.py" --update "$work/build/tests/kelpwyn_facts"
 ends_saying "it writes the words of the printer that it built" 0 "ERROR: Sound effect is over 255 bytes" \
   bash -c 'grep -F "is over 255" "$1/README.md" "$1/doc/kelpwyn.1" && grep -qxF -- "--build $2 --target kelpwyn_facts" "$2/../cmake.log"' \
@@ -139,25 +177,38 @@ ends_saying "it writes the words of the printer that it built" 0 "ERROR: Sound e
 # without its README row or its manual entry, and a phrase of the page,
 # quoted by the README, that the page no longer says.
 copy=$work/required
-mkdir -p "$copy"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+tree_copy "$copy"
 sed -i '/^| .* | `ERROR: Relative note or octave 0 found` | 1 |/d' "$copy/README.md"
 sed -i '/^\.B ERROR: Waveform greater than \$81 found$/{N;d}' "$copy/doc/kelpwyn.1"
 sed -i 's/`Loses /`Drops /' "$copy/web/result_words.js"
 for missing in "README.md: no row of the messages' table for note" \
   "doc/kelpwyn.1: no entry of EXIT STATUS for waveform" \
-  "FAILED: the README quotes words that the page (web/) does not say"; do
-  ends_saying "the documents' check requires it: ${missing#FAILED: }" 1 "$missing" \
-    env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$printer"
+  "FAILED: the README quotes words that the page \(web/\) does not say"; do
+  newly_says "the documents' check requires it: ${missing#FAILED: }" "$copy" 1 "$missing" \
+    documents_over "$copy" "$printer"
 done
 
 # --- the layout check -------------------------------------------------------
 
+# A tree of its own: the layout, a file laid out by it and one that is not.
 if command -v clang-format >/dev/null; then
-  printf 'int  badly ;\n' >"$copy/converter/badly_laid_out.cpp"
+  layout=$work/layout
+  mkdir -p "$layout/tests/lib" "$layout/converter"
+  cp "$root/.clang-format" "$layout/"
+  cp "$root/tests/format_test.sh" "$layout/tests/"
+  cp "$root/tests/lib/report.sh" "$layout/tests/lib/"
+  printf 'int well() { return 0; }\n' >"$layout/converter/well.cpp"
+  (cd "$layout" && clang-format -i converter/well.cpp)
+  printf 'int  badly ;\n' >"$layout/converter/badly_laid_out.cpp"
   ends_saying "the layout check fails on a file that clang-format would change" 1 \
     "FAILED: ./converter/badly_laid_out.cpp matches .clang-format" \
-    bash "$copy/tests/format_test.sh" "$(command -v clang-format)"
+    bash "$layout/tests/format_test.sh" "$(command -v clang-format)"
+  if grep -qxF "ok: ./converter/well.cpp matches .clang-format" "$work/out"; then
+    pass "and passes the one laid out by it"
+  else
+    fail "and passes the one laid out by it"
+    show
+  fi
 elif [ -n "${CI:-}" ]; then
   fail "the layout check fails on a file that clang-format would change (no clang-format, and CI is set)"
 else
@@ -168,26 +219,31 @@ fi
 # check; the update retakes the picture from a screenshot taken after the
 # page was built, and refuses one taken before a source changed.
 copy=$work/pictured
-mkdir -p "$copy" "$work/plain"
-(cd "$root" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
+tree_copy "$copy"
+mkdir -p "$work/plain"
 printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/plain/kelpwyn_facts"
 chmod +x "$work/plain/kelpwyn_facts"
-documents() { env KELPWYN_DOCUMENTS_ROOT="$copy" "$python" "$root/tests/documents/documents_test.py" "$@"; }
 printf '\n/* a later rule */\n' >>"$copy/web/page.css"
-ends_saying "the documents' check fails on a page source changed since the picture" 1 \
-  "these changed: web/page.css" documents "$work/plain/kelpwyn_facts"
+newly_says "the documents' check fails on a page source changed since the picture" "$copy" 1 \
+  "these changed: web/page.css" documents_over "$copy" "$work/plain/kelpwyn_facts"
 shot=$copy/build-web/web/screenshots/chromium/page.png
 mkdir -p "$(dirname "$shot")"
 printf 'the page as it is now' >"$shot"
 touch "$copy/build-web/web/kelpwyn-web.html"
 touch -d "@$(($(date +%s) - 3600))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
-ends_saying "its update refuses a screenshot older than the page's sources" 1 "is older than the page's sources" \
-  documents --update "$work/plain/kelpwyn_facts"
+newly_says "its update refuses a screenshot older than the page's sources" "$copy" 1 \
+  "is older than the page's sources" documents_over "$copy" --update "$work/plain/kelpwyn_facts"
 touch -d "@$(($(date +%s) + 60))" "$copy/build-web/web/kelpwyn-web.html" "$shot"
-ends_saying "its update takes a screenshot of the page built from them" 0 "updated: doc/web-page.png" \
-  documents --update "$work/plain/kelpwyn_facts"
+newly_says "its update takes a screenshot of the page built from them" "$copy" - "^updated: doc/web-page.png" \
+  documents_over "$copy" --update "$work/plain/kelpwyn_facts"
 if cmp -s "$shot" "$copy/doc/web-page.png"; then pass "the picture is then the screenshot"; else fail "the picture is then the screenshot"; fi
-ends_saying "and passes the check" 0 "ok: doc/web-page.png shows the page" documents "$work/plain/kelpwyn_facts"
+documents_over "$copy" "$work/plain/kelpwyn_facts" >"$work/out" 2>&1
+if grep -qF "ok: doc/web-page.png shows the page" "$work/out"; then
+  pass "and passes the check"
+else
+  fail "and passes the check"
+  show
+fi
 
 # --- the assemblers' test ---------------------------------------------------
 
