@@ -223,9 +223,10 @@ tree_copy "$copy"
 mkdir -p "$work/plain"
 printf '#!/usr/bin/env bash\nexec "%s" "$@"\n' "$printer" >"$work/plain/kelpwyn_facts"
 chmod +x "$work/plain/kelpwyn_facts"
-printf '\n/* a later rule */\n' >>"$copy/web/page.css"
-newly_says "the documents' check fails on a page source changed since the picture" "$copy" 1 \
-  "these changed: web/page.css" documents_over "$copy" "$work/plain/kelpwyn_facts"
+# A source of its own, which no edit of the tree's can have changed before.
+printf '/* a later sheet */\n' >"$copy/web/a_later_sheet.css"
+newly_says "the documents' check fails on a page source come since the picture" "$copy" 1 \
+  "these came: (.*, )?web/a_later_sheet.css" documents_over "$copy" "$work/plain/kelpwyn_facts"
 shot=$copy/build-web/web/screenshots/chromium/page.png
 mkdir -p "$(dirname "$shot")"
 printf 'the page as it is now' >"$shot"
