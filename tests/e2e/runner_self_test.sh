@@ -2,10 +2,13 @@
 # The end-to-end runner's self-test. Over its own small table
 # (self_test/cases.txt), run_cases.sh must pass the real program and fail
 # each stand-in of self_test/stand_in.sh, naming the case that shows the
-# fault and exiting 1; a table that names a missing file is the table's
-# error (status 2); a program that hangs fails within seconds; and a case
-# that needs what the machine lacks fails under CI, naming the feature, and
-# is skipped elsewhere or where the platform declares it lacking.
+# fault and exiting 1, and a changed byte at its offset from 0; a run of no
+# case fails; a table that names a missing file is the table's error
+# (status 2); a program that hangs fails within seconds, whichever way its
+# output goes; and a case that needs what the machine lacks fails under CI,
+# naming the feature, and is skipped elsewhere or where the platform
+# declares it lacking. (The harnesses' self-test runs this one over a runner
+# that fails with another status than 1.)
 #
 # usage: tests/e2e/runner_self_test.sh EXE
 set -uo pipefail
@@ -87,6 +90,15 @@ if [ "$ran" -eq 0 ] && reported "ok: refused" && reported "e2e: 1 passed, 0 fail
   pass "--only runs the cases whose name holds its text, and no other"
 else
   fail "--only runs the cases whose name holds its text, and no other (status $ran)"
+  show
+fi
+
+# A run that ran no case proves nothing: it fails.
+CI='' runs none --only "no such case"
+if [ "$ran" -eq 1 ] && reported "e2e: 0 passed, 0 failed"; then
+  pass "a run that ran no case fails"
+else
+  fail "a run that ran no case fails (status $ran)"
   show
 fi
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# The harnesses' self-test: each check fails on a wrong program or a wrong
-# list, CI fails a run with a failed leg, a figure over its budget fails
-# the budget, the shell checks' summary fails a run with a failure, and the
-# stand-in for a missing prerequisite fails under CI. (The end-to-end
-# runner has a self-test of its own, tests/e2e/runner_self_test.sh.)
+# The harnesses' self-test: a case for each promise in the head comments of
+# .ci/run, tests/lib/report.sh, tests/lib/node_test.sh,
+# tests/lib/missing_prerequisite.sh, bench/budget.mjs (with its own node
+# tests, bench/budget.test.mjs), bench/runs_budget.sh,
+# packaging/static_program.sh, tests/mutation/run.sh, the assemblers' test,
+# the documents' check and the layout check, each against a stand-in that
+# breaks just that promise; and the end-to-end runner's self-test
+# (tests/e2e/runner_self_test.sh) against a runner that fails with the
+# wrong status. Each harness runs in a tree of its own or over a copy of
+# the tree whose own faults it leaves to the documents test.
 #
 # It counts for itself rather than through tests/lib/report.sh, which it
 # tests: a report.sh that ignored failures would pass its own test.
