@@ -60,7 +60,8 @@ try {
   };
   const measures = [measureRatio()];
   if (measures[0].ratio > maxCommandRatio) measures.push(measureRatio(), measureRatio());
-  const judged = [...measures].sort((a, b) => a.ratio - b.ratio)[(measures.length - 1) / 2];
+  const judgedRatio = median(measures.map((measure) => measure.ratio));
+  const judged = measures.find((measure) => measure.ratio === judgedRatio);
   const ratio = judged.ratio;
 
   const { convert } = await import(join(packageDir, "index.js"));

@@ -69,9 +69,9 @@
 //                    150 MiB. The browser's own process is shown apart.
 // Each page starts as a first visit does: nothing remembered from an
 // earlier page (the form that one switched to), the form the default one.
-// Prints the figures and exits 1 when the budget is broken. A browser with a
-// figure over budget is measured twice more, and each figure is judged by
-// the median of its three runs. A browser that goes away under the driver
+// Prints the figures and exits 1 when the budget is broken (bench/budget.mjs
+// judges them). A browser with a figure over budget is measured twice more,
+// and each figure is judged by the median of its three runs. A browser that goes away under the driver
 // (its connection closed, as when its process dies) is measured again once
 // on a new one, and how its process ended and the machine's free memory
 // are shown; so is one that leaves a command of the driver's unanswered
@@ -87,7 +87,7 @@ import { basename, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { launchBrowser } from "../tests/web/browser.js";
 import { instrumentFiles } from "../tests/wasm/conversions.js";
-import { median, reportBudget } from "./budget.mjs";
+import { judgeRuns, median, reportBudget } from "./budget.mjs";
 
 // Firefox's load of the page from disk to ready takes 240 to 320 ms on the
 // CI machine, for an earlier commit's page too: 300 ms
@@ -770,23 +770,12 @@ function browserFigures(browserName, m) {
 }
 
 /**
- * A browser's figures. When one is over budget the browser is measured
- * twice more, and each figure is judged by the median of its three (by its
- * share of its budget): one slow moment of the machine fails nothing, and a
- * page that is slow in two runs of three fails. A figure that is a median
- * of three already is judged as it is, and calls for no more runs.
+ * A browser's figures, judged by judgeRuns(): when one is over budget the
+ * browser is measured twice more, and each figure is judged by the median of
+ * its three (by its share of its budget). A figure that is a median of three
+ * already is judged as it is, and calls for no more runs.
  */
-async function judgedFigures(browserName) {
-  const first = browserFigures(browserName, await measureOnALiveBrowser(browserName));
-  if (first.every(({ value, max, ofThree }) => ofThree || value <= max)) return first;
-  const runs = [first];
-  for (let i = 0; i < 2; i++) runs.push(browserFigures(browserName, await measureOnALiveBrowser(browserName)));
-  return first.map((_, k) => {
-    const three = runs.map((run) => run[k]).sort((a, b) => a.value / a.max - b.value / b.max);
-    const shares = runs.map((run) => `${Math.round((100 * run[k].value) / run[k].max)}%`).join(", ");
-    return { ...three[1], shown: `${three[1].shown}; median of 3 runs (${shares} of the budget)` };
-  });
-}
+const judgedFigures = (browserName) => judgeRuns(async () => browserFigures(browserName, await measureOnALiveBrowser(browserName)));
 
 try {
   const figures = [];

@@ -14,10 +14,9 @@
 # while the static build's does not, and an inherited one would make the
 # ratios depend on who runs the script.
 #
-# Then checks the budget, and exits 1 when it is broken:
-#   dynamic and package builds  each form at most 1.30 x /bin/true, at
-#                               most 1,400 KiB
-#   static build                each form at most 0.30 x /bin/true
+# Then checks the budget, which bench/runs_budget.sh holds and judges (the
+# dynamic and package builds by instructions and memory, the static build by
+# instructions), and exits 1 when it is broken or a run measured nothing.
 #
 # usage: bench/measure_runs.sh [DYNAMIC_BUILD PACKAGE_BUILD STATIC_BUILD]
 #   (default: build-release, build-package and build-musl, configured here
@@ -44,9 +43,7 @@ package=$(realpath "$2")/kelpwyn
 static=$(realpath "$3")/kelpwyn
 example=$PWD/examples/long_arpeggio.ins
 rss_runs=20
-max_dynamic_ratio=1.30
-max_static_ratio=0.30
-max_rss_kib=1400
+. bench/runs_budget.sh
 
 # A desktop user's terminal: 40 variables, 1,378 bytes.
 measure_env=(
@@ -87,12 +84,8 @@ peak_rss_kib() {
   echo "$peak"
 }
 
-# One array per command, so that paths with blanks stay whole; the budget
-# that each row is held to, or none.
-names=("/bin/true" "cp"
-  "dynamic (assembler source)" "dynamic -c (hex list)" "dynamic -b (binary)"
-  "package (assembler source)" "package -c (hex list)" "package -b (binary)"
-  "static (assembler source)" "static -c (hex list)" "static -b (binary)")
+# One array per command, in the order of run_names (bench/runs_budget.sh),
+# so that paths with blanks stay whole.
 command_0=(/bin/true)
 command_1=(cp "$example" "$scratch/copy")
 command_2=("$dynamic" "$example" "$scratch/out.s")
@@ -104,38 +97,12 @@ command_7=("$package" "$example" "$scratch/out.bin" -b)
 command_8=("$static" "$example" "$scratch/out.s")
 command_9=("$static" "$example" "$scratch/out.h" -c)
 command_10=("$static" "$example" "$scratch/out.bin" -b)
-ratio_budget=("" "" "$max_dynamic_ratio" "$max_dynamic_ratio" "$max_dynamic_ratio"
-  "$max_dynamic_ratio" "$max_dynamic_ratio" "$max_dynamic_ratio"
-  "$max_static_ratio" "$max_static_ratio" "$max_static_ratio")
-rss_budget=("" "" "$max_rss_kib" "$max_rss_kib" "$max_rss_kib"
-  "$max_rss_kib" "$max_rss_kib" "$max_rss_kib" "" "" "")
-
-floor=
-failed=0
-printf '| %-26s | %12s | %11s | %15s |\n' "run" "instructions" "x /bin/true" "peak RSS (KiB)"
-printf '|%s|%s|%s|%s|\n' "----------------------------" "--------------" "-------------" "-----------------"
-for i in "${!names[@]}"; do
+# A line a run for judge_runs: its instructions and peak RSS.
+for i in "${!run_names[@]}"; do
   unset -n command
   declare -n command="command_$i"
-  count=$(instructions "${command[@]}")
-  rss=$(peak_rss_kib "${command[@]}")
-  [ -z "$floor" ] && floor=$count
-  ratio=$(awk -v c="$count" -v f="$floor" 'BEGIN { printf "%.3f", c / f }')
-  mark=
-  if [ -n "${ratio_budget[$i]}" ] &&
-    awk -v c="$count" -v f="$floor" -v m="${ratio_budget[$i]}" 'BEGIN { exit !(c > m * f) }'; then
-    mark=" BROKEN"
-  fi
-  if [ -n "${rss_budget[$i]}" ] && [ "$rss" -gt "${rss_budget[$i]}" ]; then mark=" BROKEN"; fi
-  [ -n "$mark" ] && failed=1
-  printf '| %-26s | %12s | %11s | %15s |%s\n' "${names[$i]}" "$count" "$ratio" "$rss" "$mark"
-done
+  echo "$(instructions "${command[@]}") $(peak_rss_kib "${command[@]}")"
+done >"$scratch/figures"
 
-echo
 echo "machine: $(nproc) cores, $(uname -m), $(. /etc/os-release && echo "$PRETTY_NAME"), glibc $(ldd --version | head -n 1 | sed 's/.* //'); example: examples/long_arpeggio.ins"
-budget="dynamic and package at most ${max_dynamic_ratio} x /bin/true and ${max_rss_kib} KiB, static at most ${max_static_ratio} x /bin/true, in the environment above"
-if [ "$failed" -ne 0 ]; then
-  echo "budget: BROKEN ($budget)"
-  exit 1
-fi
-echo "budget: met ($budget)"
+judge_runs "in the environment above" <"$scratch/figures"

@@ -51,6 +51,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/lib/report.sh"
 . "$root/packaging/platforms.sh"
 . "$root/packaging/archive_contents.sh"
+. "$root/packaging/static_program.sh"
 if [ $# -lt 1 ]; then
   sed -n '/^# usage:/s/^# //p' "$0" >&2
   exit 2
@@ -120,7 +121,7 @@ assembled() {
   echo "-- the assemblers: $name"
   judged "$name: the assemblers take its output" \
     '^# ([a-z0-9]+: [0-9]+ files assembled|pass|fail)|^not ok' \
-    env CI=true "$@" node --test "$root/tests/assemblers/assemblers.test.js"
+    env CI=true "$@" bash "$root/tests/lib/node_test.sh" node "$root/tests/assemblers/assemblers.test.js"
 }
 
 # unpacked ARCHIVE: unpacks the archive of OUTDIR once, into a folder of its
@@ -178,11 +179,11 @@ machine() {
     'said=$(file -b "$1") && { [ "$said" = "$2" ] || [[ "$said" == "$2, "* ]]; }' - "$2" "$expected"
 }
 
+# static_elf PROGRAM NAME: the platform's kind of program, and a static one
+# (packaging/static_program.sh).
 static_elf() {
-  local program=$1 label=$2
-  machine "$label" "$program"
-  check "$label: no program interpreter" bash -c "readelf -l '$program' >/dev/null && ! readelf -l '$program' | grep -q INTERP"
-  check "$label: no shared library needed" bash -c "readelf -d '$program' >/dev/null && ! readelf -d '$program' | grep -q NEEDED"
+  machine "$2" "$1"
+  static_program "$1" "$2"
 }
 
 # check_static_archive NAME: the archive of a static Linux platform and its

@@ -1,7 +1,10 @@
 // The assembler form, proven by the assemblers themselves: for every example,
 // every fixture that converts and random instruments, each assembler of
 // assemblers.txt assembles the converter's output for its syntax, included
-// from its wrapper, and must give exactly the binary form's bytes.
+// from its wrapper, and must give exactly the binary form's bytes. Every
+// --syntax name that the converter takes is proven by one line of the list,
+// none twice, and the list names none that it does not take. (The
+// harnesses' self-test has a case of each promise.)
 //
 // The converter is one of:
 //   KELPWYN_COMMAND=EXE   a kelpwyn executable (KELPWYN_LAUNCHER: words to

@@ -3,7 +3,12 @@
 # executable, as a user runs it: each case in a fresh folder, checking the
 # exit status, the exact standard output, the destination's bytes or its
 # absence, and that every other file laid for the case is untouched and
-# nothing else appeared.
+# nothing else appeared. Every case runs under its timeout, whichever way its
+# standard output goes; a destination that differs is reported at the first
+# offset that differs, counted from 0. It exits 0 when every case passed and
+# one at least ran, 1 when a case failed, 2 on a table's error (a file or a
+# message that does not exist). tests/e2e/runner_self_test.sh has a case of
+# each of these promises.
 #
 # usage: tests/e2e/run_cases.sh [OPTION]... EXE
 #   --exec-prefix CMD  start EXE through this launcher, its words split on

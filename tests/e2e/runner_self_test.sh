@@ -2,10 +2,13 @@
 # The end-to-end runner's self-test. Over its own small table
 # (self_test/cases.txt), run_cases.sh must pass the real program and fail
 # each stand-in of self_test/stand_in.sh, naming the case that shows the
-# fault and exiting 1; a table that names a missing file is the table's
-# error (status 2); a program that hangs fails within seconds; and a case
-# that needs what the machine lacks fails under CI, naming the feature, and
-# is skipped elsewhere or where the platform declares it lacking.
+# fault and exiting 1, and a changed byte at its offset from 0; a run of no
+# case fails; a table that names a missing file is the table's error
+# (status 2); a program that hangs fails within seconds, whichever way its
+# output goes; and a case that needs what the machine lacks fails under CI,
+# naming the feature, and is skipped elsewhere or where the platform
+# declares it lacking. (The harnesses' self-test runs this one over a runner
+# that fails with another status than 1.)
 #
 # usage: tests/e2e/runner_self_test.sh EXE
 set -uo pipefail
@@ -36,12 +39,12 @@ table=$tree/tests/e2e/self_test/cases.txt
 stand_in=$tree/tests/e2e/self_test/stand_in.sh
 
 # runs FAULT [RUNNER-OPTION...]: the runner over the table against the
-# stand-in, outside CI unless the caller's environment says otherwise; what
-# it printed goes to $work/out, its status to $ran.
+# stand-in, outside CI unless the caller's environment says otherwise, for a
+# minute at most; what it printed goes to $work/out, its status to $ran.
 runs() {
   local fault=$1
   shift
-  bash "$runner" --cases "$table" --exec-prefix "bash $stand_in $fault" "$@" "$tree/kelpwyn" \
+  timeout 60 bash "$runner" --cases "$table" --exec-prefix "bash $stand_in $fault" "$@" "$tree/kelpwyn" \
     >"$work/out" 2>&1
   ran=$?
 }
@@ -71,9 +74,15 @@ hidden-file|converts|unexpected files: .stray
 laid-file|converts|lead.ins was changed
 absent-dest|refused|out.s exists
 dest-bytes|converts|out.bin differs
+dest-byte|converts|out.bin differs
 outside|an absolute path|appeared, outside the case's folder
 EOF
 check "what appeared outside is taken away" test ! -e "$outside"
+CI='' runs dest-byte
+check "a byte that differs is reported at its offset, counted from 0" \
+  reported "out.bin: the first difference is at byte offset 3 (expected 9 bytes, got 9)"
+check "with the bytes from 8 before it" eval 'reported "expected from offset 0: 08 09 00 df 81 a0 41 a0 00" &&
+  reported "got from offset 0:      08 09 00 ff 81 a0 41 a0 00"'
 
 # --only runs the cases whose name holds its text, and those alone.
 CI='' runs none --only refus
@@ -81,6 +90,15 @@ if [ "$ran" -eq 0 ] && reported "ok: refused" && reported "e2e: 1 passed, 0 fail
   pass "--only runs the cases whose name holds its text, and no other"
 else
   fail "--only runs the cases whose name holds its text, and no other (status $ran)"
+  show
+fi
+
+# A run that ran no case proves nothing: it fails.
+CI='' runs none --only "no such case"
+if [ "$ran" -eq 1 ] && reported "e2e: 0 passed, 0 failed"; then
+  pass "a run that ran no case fails"
+else
+  fail "a run that ran no case fails (status $ran)"
   show
 fi
 
@@ -106,11 +124,12 @@ table_error "a table that names a message the converter lacks is the table's err
 
 started=$SECONDS
 CI='' runs hang --timeout 1
-if [ "$ran" -eq 1 ] && failed_with converts "hung: still running after 1 s" &&
+if [ "$ran" -eq 1 ] && failed_with "a closed output" "hung: still running after 1 s" &&
+  failed_with "a file-size limit" "hung: still running after 1 s" && failed_with converts "hung: still running after 1 s" &&
   failed_with "a full disk" "not run, since the last 3 cases hung" && [ $((SECONDS - started)) -lt 30 ]; then
-  pass "a program that hangs fails each case within seconds"
+  pass "a program that hangs fails each case within seconds, of each way of running it"
 else
-  fail "a program that hangs fails each case within seconds (status $ran, $((SECONDS - started)) s)"
+  fail "a program that hangs fails each case within seconds, of each way of running it (status $ran, $((SECONDS - started)) s)"
   show
 fi
 

@@ -1,7 +1,9 @@
 # Reporting for the shell checks: one line per check, then one closing line
-# "NAME: N passed, N failed, N skipped", after the skip reasons. Source it,
-# call the functions, and end the script with `report_summary NAME`, whose
-# status is the script's.
+# "NAME: N passed, N failed, N skipped", after the skips counted by their
+# reasons. Source it, call the functions, and end the script with
+# `report_summary NAME`, whose status is the script's: it fails when a check
+# failed, and when none passed or failed (a run that checked nothing). The
+# harnesses' self-test has a case of each of these promises.
 report_passed=0
 report_failed=0
 report_skipped=0

@@ -11,6 +11,7 @@
 #   laid-file     the source (argument 1) changed
 #   absent-dest   the destination (argument 2) made where there was none
 #   dest-bytes    a byte more at the end of the destination
+#   dest-byte     the destination's byte at offset 3 changed
 #   outside       a file made at each absolute path among the arguments
 #   hang          never ends
 fault=$1 exe=$2
@@ -27,6 +28,7 @@ case $fault in
   laid-file) [ ! -f "${1:-}" ] || printf x >>"$1" ;;
   absent-dest) [ -z "${2:-}" ] || [ -e "$2" ] || : >"$2" ;;
   dest-bytes) [ ! -f "${2:-}" ] || printf x >>"$2" ;;
+  dest-byte) [ ! -f "${2:-}" ] || printf '\377' | dd of="$2" bs=1 seek=3 conv=notrunc status=none ;;
   outside) for arg; do [[ "$arg" != /?* ]] || : >"$arg"; done ;;
   *) echo "stand_in.sh: no such fault: $fault" >&2; exit 99 ;;
 esac
