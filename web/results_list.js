@@ -11,19 +11,22 @@ import { fileName, sharedFolder } from "./output_names.js";
 import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
 import { formRow } from "./output_forms.js";
 import { nextTask } from "./scheduler.js";
-import { composed, keeps, listedText, nameQuery, narrowed } from "./list_filters.js";
+import { composed, emptiedText, keeps, listedText, nameQuery, narrowed, noFilters, OUTCOME_FILTERS } from "./list_filters.js";
 
 const ROWS_PER_BLOCK = 50;
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
 // The filters on: name is what a listed file's name must hold ("" for any).
-const filters = { failuresOnly: false, lossesOnly: false, name: "" };
+const filters = noFilters();
 const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
 const isLoss = (entry) => losesSomething(pageState.results.get(entry.id));
 /** Whether the list shows the entry: each filter that is on narrows it (a file's outcome asked only where one is). */
-const isListed = (entry) =>
-  keeps({ path: shownPath(entry), failed: filters.failuresOnly && isFailure(entry), loses: filters.lossesOnly && isLoss(entry) }, filters);
+function isListed(entry) {
+  const file = { path: shownPath(entry) };
+  for (const { key, field, holds } of OUTCOME_FILTERS) file[field] = filters[key] && holds(pageState.results.get(entry.id));
+  return keeps(file, filters);
+}
 const filtered = () => narrowed(filters);
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
@@ -252,16 +255,14 @@ export function drawList() {
 /** What an empty list says: why no file is listed. */
 function emptyListText() {
   if (filters.name !== "") return `No file listed here has a name that holds “${document.getElementById("name-filter").value}”.`;
-  if (filters.failuresOnly && filters.lossesOnly) return "No file both fails and loses something in conversion.";
-  return filters.failuresOnly ? "No file failed." : "No file loses anything in conversion.";
+  return emptiedText(filters);
 }
 
-/** Unticks Failures only and Losses only and empties the name filter: a new pick or a clear lists every file again. */
+/** Unticks every filter by outcome and empties the name filter: a new pick or a clear lists every file again. */
 export function listEveryFile() {
-  Object.assign(filters, { failuresOnly: false, lossesOnly: false, name: "" });
+  Object.assign(filters, noFilters());
   document.getElementById("name-filter").value = "";
-  document.getElementById("failures-only").checked = false;
-  document.getElementById("losses-only").checked = false;
+  for (const { box } of OUTCOME_FILTERS) document.getElementById(box).checked = false;
 }
 
 /** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
@@ -348,12 +349,14 @@ async function copyFailures() {
  */
 export function drawSummary() {
   const entries = pageState.entries;
-  let failures = 0;
-  let losses = 0;
+  // How many files each filter by outcome keeps.
+  const kept = Object.fromEntries(OUTCOME_FILTERS.map(({ key }) => [key, 0]));
   for (const entry of entries) {
-    if (isFailure(entry)) failures++;
-    if (isLoss(entry)) losses++;
+    const result = pageState.results.get(entry.id);
+    for (const { key, holds } of OUTCOME_FILTERS) if (holds(result)) kept[key]++;
   }
+  const failures = kept.failuresOnly;
+  const losses = kept.lossesOnly;
   const converted = entries.length - failures;
   const leftOut = pageState.leftOut;
   const hidden = leftOut.filter((file) => file.hidden).length;
@@ -387,9 +390,8 @@ export function drawSummary() {
   // with none.
   document.getElementById("to-summary").hidden = entries.length < 2;
   document.getElementById("clear").hidden = entries.length === 0 && pageState.leftOut.length === 0;
-  // Offered while there are failures to show, and while it is on.
-  document.getElementById("failures-only-choice").hidden = failures === 0 && !filters.failuresOnly;
-  document.getElementById("losses-only-choice").hidden = losses === 0 && !filters.lossesOnly;
+  // Each offered while it has files to show, and while it is on.
+  for (const { key, box } of OUTCOME_FILTERS) document.getElementById(`${box}-choice`).hidden = kept[key] === 0 && !filters[key];
   // Finding a file by its name is offered once the list is longer than a screen.
   const longList = entries.length * (rowHeight > 0 ? rowHeight : 40) > window.innerHeight;
   document.getElementById("name-filter-choice").hidden = !longList && filters.name === "";
@@ -446,17 +448,19 @@ export function startSummary() {
     event.preventDefault();
     revealFile(Number(link.dataset.id));
   });
-  document.getElementById("failures-only").addEventListener("change", (event) => {
-    filters.failuresOnly = event.target.checked;
-    drawList();
-  });
+  // The boxes of the filters by outcome, in the table's order before the name filter.
+  const nameChoice = document.getElementById("name-filter-choice");
+  for (const { key, box, label } of OUTCOME_FILTERS) {
+    const input = element("input", { type: "checkbox", id: box });
+    nameChoice.before(element("label", { id: `${box}-choice` }, input, label));
+    input.addEventListener("change", () => {
+      filters[key] = input.checked;
+      drawList();
+    });
+  }
   document.getElementById("copy-failures").addEventListener("click", copyFailures);
   document.getElementById("name-filter").addEventListener("input", (event) => {
     filters.name = nameQuery(event.target.value);
-    drawList();
-  });
-  document.getElementById("losses-only").addEventListener("change", (event) => {
-    filters.lossesOnly = event.target.checked;
     drawList();
   });
   let width = window.innerWidth;

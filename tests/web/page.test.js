@@ -27,7 +27,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { FORM_OPTIONS, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { FORM_OPTIONS, commandSyntaxes, instrumentFile, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
@@ -341,10 +341,22 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
 test("what a file loses is said in one term: in its row, its view, the summary's count and Losses only", async () => {
   await openWithFiles();
   const { convert } = await packageApi();
-  const losing = files.filter(([, bytes]) => {
-    const lost = convert(bytes).leftOut;
-    return lost !== null && (lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
-  });
+  const holdsLosses = (result) => {
+    const lost = result.leftOut;
+    return lost !== null && Boolean(lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
+  };
+  // What a file loses is said of an effect that was made: a failure loses nothing.
+  const losing = files.filter(([, bytes]) => convert(bytes).status === 0 && holdsLosses(convert(bytes)));
+  // Failures whose instruments hold pulse and filter rows: a refused waveform, and no end row.
+  const failingFolder = mkdtempSync(join(scratch, "failing-"));
+  const failingWithLosses = [
+    ["refused_with_filter.ins", instrumentFile({ params: [1, 2], wave: [[0x41, 0x90], [0x82, 0x90], [0xff, 0]], pulse: [[1, 2], [3, 4]], filter: [[1, 2]] })],
+    ["no_end_with_pulse.ins", instrumentFile({ params: [1, 2, 7], wave: [[0x41, 0x90]], pulse: [[1, 2], [3, 4], [5, 6]], filter: [[1, 2]] })],
+  ];
+  for (const [name, bytes] of failingWithLosses) {
+    writeFileSync(join(failingFolder, name), bytes);
+    assert.ok(convert(bytes).status !== 0 && holdsLosses(convert(bytes)), `${name} fails, and its instrument holds what an effect would lose`);
+  }
   assert.ok(losing.length >= 2 && losing.length < files.length, "a few of the files lose something");
   const lossNote = () => page.$eval("#losses", (p) => (p.hidden ? null : p.textContent));
   const KINDS = "pulse, filter, loop, rows after the end row or parameters";
@@ -392,6 +404,19 @@ test("what a file loses is said in one term: in its row, its view, the summary's
   assert.equal(await page.$eval("#failed-list", (list) => list.hidden), true, "nothing failed");
   assert.equal(await lossNote(), `${converting.length} files lose something in conversion (${KINDS}): Losses only lists them.`);
   await screenshotsOf("losses", () => page.$eval("#summary", (summary) => summary.scrollIntoView({ block: "start" })));
+  // One file that loses something, one that loses nothing, and failures
+  // whose instruments hold such rows: one file loses something, and Losses
+  // only lists it alone. (Four files: the summary said three before.)
+  const pathOf = (name) => paths[files.findIndex(([other]) => other === name)];
+  assert.equal(converting.length, 3);
+  await pick([pathOf(losing[0][0]), pathOf("lead.ins"), ...failingWithLosses.map(([name]) => join(failingFolder, name))], 2 + failingWithLosses.length);
+  assert.equal(await lossNote(), `1 file loses something in conversion (${KINDS}): Losses only lists it.`);
+  const failedRows = await rows();
+  for (const [name] of failingWithLosses) assert.doesNotMatch(failedRows[name], /loses/, name);
+  await page.click("#losses-only");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 1);
+  assert.deepEqual((await shown()).map((r) => r.name), [losing[0][0]]);
+  await page.click("#losses-only");
 });
 
 test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
