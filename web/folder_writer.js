@@ -173,7 +173,8 @@ export async function saveIntoFolder(folder, askUser) {
   const steps = planFolder({ wanted, held, written: record.written, replace });
   const done = { write: 0, replace: 0, same: 0, ask: 0 };
   const made = new Map();
-  setWork("Saving", 0, entries.length);
+  // One total throughout: the files that can be saved.
+  setWork("Saving", 0, steps.length);
   let looked = 0;
   for (const [i, { path, step }] of steps.entries()) {
     // Stopped, what is written stays written.
@@ -188,7 +189,7 @@ export async function saveIntoFolder(folder, askUser) {
   await storeRecord(record);
   const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => path);
   const said =
-    `${stopped ? `Stopped after ${counted(looked)} of ${plural(entries.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
+    `${stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
     `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
     (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +
     (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +

@@ -1524,12 +1524,16 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     });
     await page.click("#save-into-folder");
     await page.waitForFunction(() => window.writeHeld === true);
+    // One total throughout, from the first count to the Stop: the files that can be saved.
+    const savable = folderPaths.filter((path) => nativeConversion(native, folderBytes(path), "binary").status === 0).length;
+    await page.waitForFunction(() => document.getElementById("work-text").textContent.startsWith("Saving "));
+    assert.match(await page.$eval("#work-text", (text) => text.textContent), new RegExp(`^Saving \\d+ of ${savable} files$`));
     await page.click("#stop");
     await page.evaluate(() => window.releaseWrites());
     await page.waitForFunction(() => document.getElementById("work").hidden);
     const stoppedSave = await page.$eval("#folder-report", (p) => p.textContent);
     const savedEarly = stoppedSave.match(
-      new RegExp(`^Stopped after (\\d+) of ${folderPaths.length} files: saved into early: (\\d+) new, 0 replaced, 0 left alone \\(the same bytes\\)(; 1 file failed and was not written)?; the rest were not written\\.$`),
+      new RegExp(`^Stopped after (\\d+) of ${savable} files: saved into early: (\\d+) new, 0 replaced, 0 left alone \\(the same bytes\\)(; 1 file failed and was not written)?; the rest were not written\\.$`),
     );
     assert.ok(savedEarly, stoppedSave);
     assert.equal(Object.keys(await readPrivate("early")).length, 2);
