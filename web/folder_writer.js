@@ -223,7 +223,15 @@ const wantedOf = (state) => new Map([...state.values()].filter((one) => one.stat
  * A look's report, counts first, each change told once:
  * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }.
  */
-function lookReport(when, told, unseen) {
+function lookReport(when, told, unseen, steps, after, written) {
+  // Of the user's files: one where a new output would have gone, the
+  // page's output changed since it wrote it, and one that it never wrote.
+  const stepOf = new Map(steps.map(({ path, step }) => [path, step]));
+  const instrumentOf = new Map([...after.values()].map((one) => [one.output, one.shown]));
+  const theirs = (path) => {
+    if (stepOf.get(path) === "ask") return `${path} holds bytes that this page did not write: left as it is, and the output of ${instrumentOf.get(path)} was not written`;
+    return written.has(path) ? `${path} was changed since this page wrote it: left as it is` : `${path} holds bytes that this page did not write: left as it is`;
+  };
   const counts = [
     [told.added.length, "added"],
     [told.changed.length, "written again"],
@@ -231,7 +239,7 @@ function lookReport(when, told, unseen) {
     [told.renamed.length, "renamed"],
     [told.removed.length, "removed"],
     [told.fails.length, told.fails.length === 1 ? "now fails" : "now fail"],
-    [told.theirs.length, "of yours left as they are"],
+    [told.theirs.length, told.theirs.length === 1 ? "of yours left as it is" : "of yours left as they are"],
   ].filter(([n]) => n > 0);
   const names = [
     ...told.added.map((path) => `${path} added`),
@@ -240,7 +248,7 @@ function lookReport(when, told, unseen) {
     ...told.renamed.map(([from, to]) => `${from} renamed ${to}`),
     ...told.removed.map((path) => `${path} removed`),
     ...told.fails.map(([path, message, output]) => `${path} now fails: ${message}${output === null ? "" : `; ${output} keeps its last good effect`}`),
-    ...told.theirs.map((path) => `${path} holds other words than the page wrote: left as it is`),
+    ...told.theirs.map(theirs),
   ];
   const parts = counts.map(([n, words]) => `${counted(n)} ${words}`);
   if (unseen.length > 0) parts.push(`${plural(unseen.length, "file")} not kept in step, as the browser does not let the page read ${unseen.length === 1 ? "it" : "them"} again`);
@@ -329,6 +337,7 @@ async function lookAgain(mine, report) {
       }
     }
   }
+  const writtenBefore = record.written;
   record.written = writtenAfter(record.written, done, wanted);
   const previous = new Map(wanted);
   // A step not done is tried again at the next look: it is wanted as it was.
@@ -343,7 +352,7 @@ async function lookAgain(mine, report) {
   const writtenNow = new Set(done.filter(({ step }) => step === "write" || step === "replace").map(({ path }) => path));
   for (const one of after.values()) if (one.status === 0 && writtenNow.has(one.output)) markUpdated(one.entry, when);
   if (done.some(({ step }) => step !== "same")) await storeRecord(record);
-  const said = lookReport(when, told, unseen);
+  const said = lookReport(when, told, unseen, done, after, writtenBefore);
   if (said !== null) report(said);
 }
 

@@ -82,7 +82,8 @@ const REPORTS_KEPT = 8;
 /**
  * Adds a report of the folder's to those shown, the newest last; a save
  * starts afresh. A report is its words, or { text, names }: counts first,
- * with the names in a list that opens on demand.
+ * with the names in a list that opens on demand. The reports are a polite
+ * live region that says each addition once; nothing else says them.
  */
 function reportFolder(said, { fresh = false } = {}) {
   const { text, names = [] } = typeof said === "string" ? { text: said } : said;
@@ -130,13 +131,13 @@ function listReplaced(why) {
 function askAboutTheirs(folderName, paths) {
   const question = byId("replace-question");
   byId("replace-question-text").textContent =
-    `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} other words than this page wrote there, ` +
+    `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} bytes that this page did not write, ` +
     `and may be yours: ${paths.length === 1 ? "it stays" : "they stay"} as ${paths.length === 1 ? "it is" : "they are"} unless you say to replace ${paths.length === 1 ? "it" : "them"}.`;
   byId("replace-question-files").replaceChildren(
     ...paths.map((path) => {
       const box = Object.assign(document.createElement("input"), { type: "checkbox", value: path });
       const label = document.createElement("label");
-      label.append(box, Object.assign(document.createElement("bdi"), { textContent: path }), " holds other words");
+      label.append(box, Object.assign(document.createElement("bdi"), { textContent: path }), " holds bytes that this page did not write");
       const item = document.createElement("li");
       item.append(label);
       return item;
@@ -209,6 +210,10 @@ function workEnded() {
     // brought into it.
     const summary = byId("summary");
     if (!summary.hidden && summary.getBoundingClientRect().bottom > window.innerHeight) summary.scrollIntoView({ block: "nearest" });
+  } else if (ended === "save") {
+    // The folder's report, a live region of its own, says what a Save did:
+    // the line says it not again.
+    say("", { quiet: true });
   } else if (ended !== null) say(saidAtEnd, { quiet: true });
 }
 
@@ -358,10 +363,8 @@ function start() {
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
     const { said, stopped, kept } = await saveIntoFolder(folder, (paths) => askAboutTheirs(folder.name, paths));
-    saidAtEnd = said;
     savedFor = stopped ? null : { form: pageState.form, syntax: pageState.syntax };
-    reportFolder({ text: said, names: kept.map((path) => `${path} holds other words: kept as it is`) }, { fresh: true });
-    say(said, { quiet: !stopped });
+    reportFolder({ text: said, names: kept.map((path) => `${path} holds bytes that this page did not write: kept as it is`) }, { fresh: true });
     showFolderControls();
   });
   byId("keep-in-step").addEventListener("change", async (event) => {

@@ -1538,7 +1538,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.ok(savedEarly, stoppedSave);
     assert.equal(Object.keys(await readPrivate("early")).length, 2);
     assert.equal(Number(savedEarly[2]), 2);
-    assert.equal(await page.$eval("#status", (line) => line.textContent), stoppedSave);
+    // The folder's report says it, politely and once: the status line does not say it again.
+    assert.deepEqual(
+      await page.$eval("#folder-report", (report) => [report.getAttribute("role"), report.getAttribute("aria-live"), report.getAttribute("aria-relevant")]),
+      ["log", "polite", "additions"],
+    );
+    assert.notEqual(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
     // What the folder held after each step, for the record.
     const heldNames = async (step) => t.diagnostic(`${step}: outputs holds ${Object.keys(await readPrivate("outputs")).sort().join(", ")}`);
@@ -1564,13 +1569,13 @@ test("Save into a folder writes each converted file at its path; kept in step, w
         return first !== null && first !== window.reportBefore && first.textContent.startsWith("Saved");
       });
     const question = await saveAnswering("#replace-none");
-    assert.match(question, /^1 file in outputs holds other words than this page wrote there, and may be yours: it stays as it is unless you say to replace it\.\n/);
-    assert.match(question, /sfx\/sfx2\.s holds other words/);
+    assert.match(question, /^1 file in outputs holds bytes that this page did not write, and may be yours: it stays as it is unless you say to replace it\.\n/);
+    assert.match(question, /sfx\/sfx2\.s holds bytes that this page did not write/);
     assert.equal(
       await page.$eval("#folder-report p", (p) => p.textContent),
       "Saved into outputs: 4 new, 0 replaced, 1 left alone (the same bytes), 1 of yours kept as it was; 1 file failed and was not written.",
     );
-    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words: kept as it is/);
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds bytes that this page did not write: kept as it is/);
     const expected = { "mine.txt": new Uint8Array(Buffer.from("the game's own notes\n")) };
     for (const [member, source] of Object.entries(FOLDER_MEMBERS)) expected[member] = converted(source);
     assert.deepEqual(await readPrivate("outputs"), { ...expected, "sfx/sfx2.s": hand });
@@ -1657,12 +1662,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("outputs/sfx/sfx2.s", edited);
     await writePrivate("instruments/sfx/sfx2.ins", null);
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("sfx/sfx2.s"), { timeout: 10000 });
-    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words than the page wrote: left as it is/);
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s was changed since this page wrote it: left as it is/);
     // Each look's report stays, the newest last: the earlier ones are not lost.
     const reports = await page.$$eval("#folder-report .folder-report", (lines) => lines.map((p) => p.textContent));
     assert.ok(reports.length >= 3, reports.join(" | "));
     assert.ok(reports.some((line) => line.includes("sfx/new.s added")), reports.join(" | "));
-    assert.match(reports.at(-1), /1 of yours left as they are/);
+    assert.match(reports.at(-1), /1 of yours left as it is/);
     assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
     // Names that differ only in case: after each change the kept folder
     // holds exactly the outputs that the page names, never two names that
@@ -1799,7 +1804,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await pick([root], folderPaths.length, "#folder");
     // A new list is kept in step once it is saved; sfx2.s, edited by hand, stays.
     assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
-    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds other words/);
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await heldNames("a new pick of the folder, saved");
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
