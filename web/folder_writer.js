@@ -10,8 +10,7 @@
 // output taken away.
 import { counted, plural } from "./counts.js";
 import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, stopWanted, updateEntry } from "./page_state.js";
-import { insideFolder, outputPaths } from "./output_names.js";
-import { formRow } from "./output_forms.js";
+import { insideFolder } from "./output_names.js";
 import { keptInStep, lookChanges, planFolder, sameBytes, writtenAfter } from "./folder_plan.js";
 
 /** Whether the browser can hand the page a folder to write. */
@@ -199,22 +198,29 @@ export async function saveIntoFolder(folder, askUser) {
 }
 
 /**
- * What the kept folder's instruments want, named inside that folder (files
- * added to the list from elsewhere are not its own): by instrument path,
- * { path, shown, output, status, message, bytes }.
+ * What the kept folder's instruments want (files added to the list from
+ * elsewhere are not its own), each at the output path that the list gives
+ * it, as a Save does: by instrument path, { path, shown, output, status,
+ * message, bytes }.
  */
 function folderState(source) {
   const prefix = `${source.name}/`;
-  const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix));
-  const shown = own.map((entry) => insideFolder(entry.path, source.name));
-  const outputs = outputPaths(shown, formRow(pageState.form).extension);
+  const names = outputNames();
+  const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix) && entry.place === source.name);
   return new Map(
-    own.map((entry, i) => {
+    own.map((entry) => {
       const result = pageState.results.get(entry.id);
       const message = result.status === 0 ? "" : result.message.trim().replace(/^ERROR: /, "");
-      return [entry.path, { path: entry.path, shown: shown[i], output: outputs[i], status: result.status, message, bytes: result.output, entry }];
+      const shown = insideFolder(entry.path, source.name);
+      return [entry.path, { path: entry.path, shown, output: names.get(entry.id), status: result.status, message, bytes: result.output, entry }];
     }),
   );
+}
+
+/** Of outputs renamed ([from, to] paths), those whose earlier name the page wrote into the folder saved into, or kept in step. */
+export function renamedThere(renamed) {
+  const record = keeping?.record ?? target;
+  return record === null ? [] : renamed.filter(([from]) => record.written.has(from));
 }
 
 const wantedOf = (state) => new Map([...state.values()].filter((one) => one.status === 0).map((one) => [one.output, one.bytes]));
@@ -308,7 +314,7 @@ async function lookAgain(mine, report) {
     // Read again but the same (the first look reads every file): only its
     // time and size are new.
     if (entry !== undefined && sameBytes(entry.bytes, read.bytes)) Object.assign(entry, { modified: read.modified, size: read.size });
-    else updateEntry(path, read);
+    else updateEntry(path, read, source.name);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
   if (gone.length > 0) removeEntries(gone);

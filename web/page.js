@@ -4,12 +4,12 @@
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
 import { counted, plural } from "./counts.js";
-import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
 import { workText } from "./take_plan.js";
-import { canWriteFolders, keepInStep, keptNames, saveIntoFolder, targetName } from "./folder_writer.js";
+import { canWriteFolders, keepInStep, keptNames, renamedThere, saveIntoFolder, targetName } from "./folder_writer.js";
 
 const byId = (id) => document.getElementById(id);
 let announcing = null; // what the status line will announce the end of: "take", "zip" or "save"
@@ -204,8 +204,26 @@ function workEnded() {
   }
   if (ended === "take") {
     // The summary shows what the take gave: the line says the same for the
-    // ear, and shows only while the summary does not.
-    say(byId("summary-text").textContent, { quiet: !byId("summary").hidden });
+    // ear, and shows only while the summary does not. Files read again in
+    // place of their rows are said once, and shown; outputs that an
+    // addition renames where the page wrote them, by the folder's report,
+    // before anything is written.
+    const again = pageState.readAgain;
+    const renamed = renamedThere(pageState.renamed);
+    pageState.readAgain = [];
+    pageState.renamed = [];
+    if (renamed.length > 0) {
+      const kept = keptNames();
+      const where = kept?.outputs ?? targetName();
+      reportFolder(
+        `Adding them renames ${plural(renamed.length, "output")} already in ${where}: ` +
+          `${renamed.map(([from, to]) => `${from} becomes ${to}`).join(", ")}; ` +
+          (kept === null ? "the next Save writes the new names, and leaves the old files as they are." : `${where} follows at its next look.`),
+      );
+    }
+    const heading = byId("summary-text").textContent;
+    const readAgain = again.length === 0 ? "" : `${again.length === 1 ? shownPath(again[0]) : plural(again.length, "file")} read again. `;
+    say(`${readAgain}${heading}`, { quiet: readAgain === "" && !byId("summary").hidden });
     // On a small screen the controls fill the view: what the pick gave is
     // brought into it.
     const summary = byId("summary");

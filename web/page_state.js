@@ -9,11 +9,13 @@ import { counted } from "./counts.js";
 import { insideFolder, outputsAndReasons, sharedFolder } from "./output_names.js";
 import { formRow } from "./output_forms.js";
 import { inSlices, nextTask } from "./scheduler.js";
-import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take_plan.js";
+import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText, takenAgain } from "./take_plan.js";
 
 /**
- * entries   the files shown, in order: { id, path, bytes, modified, size,
- *           readAt, updated } (bytes null for a file that could not be
+ * entries   the files shown, in order: { id, path, place, bytes, modified,
+ *           size, readAt, updated } (place: the folder of the pick that the
+ *           file came in, where all its files were in one, else null; its
+ *           output is named from its path inside it; bytes null for a file that could not be
  *           read; modified and size are the file's own (null for a picked
  *           file in a browser that is slow to say them), readAt is when the
  *           page read it, updated when the page last wrote its output)
@@ -26,6 +28,9 @@ import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText } from "./take
  * work      { doing, done, total } while work is under way, else null
  * note      what the browser kept from the page when the files were taken, or null
  * stopped   what the work that Stop ended kept, in words, until the page says it; else null
+ * readAgain the entries of files that an addition read again in place of
+ *           their rows, and renamed: the outputs that it renamed ([from, to]
+ *           paths), until the page says them; else empty
  */
 export const pageState = {
   entries: [],
@@ -37,6 +42,8 @@ export const pageState = {
   work: null,
   note: null,
   stopped: null,
+  readAgain: [],
+  renamed: [],
 };
 
 // Reads started at a time: starting one costs a fifth of a millisecond in
@@ -125,9 +132,9 @@ async function convertStale(entries, stillWanted) {
   return inSlices(entries.filter((entry) => resultForms.get(entry.id) !== key), convertEntry, stillWanted);
 }
 
-/** One file to take in: its path, and how to get its File (read only when its turn comes). */
-function fileItem(path, open, fromFolder, fromHandle = false) {
-  return { path, open, fromFolder, fromHandle };
+/** One file to take in: its path, and how to get its File (read only when its turn comes); place as an entry's, where it is known already. */
+function fileItem(path, open, fromFolder, fromHandle = false, place = undefined) {
+  return { path, open, fromFolder, fromHandle, place };
 }
 
 /** Files picked one by one (or dropped without folders): every one is converted. */
@@ -308,7 +315,7 @@ async function readItem(item, bySlice) {
 }
 
 /** Reads and converts the items, converting each chunk while the next ones are read, progress(entries so far) after each; null when overtaken. */
-async function readAndConvert(items, stillWanted, progress) {
+async function readAndConvert(items, place, stillWanted, progress) {
   const entries = [];
   const chunks = Math.ceil(items.length / READ_CHUNK);
   const reads = [];
@@ -337,6 +344,7 @@ async function readAndConvert(items, stillWanted, progress) {
     const chunk = read.map((outcome, i) => ({
       id: nextEntryId++,
       path: items[c * READ_CHUNK + i].path,
+      place: items[c * READ_CHUNK + i].place ?? place,
       ...(outcome.status === "fulfilled" ? outcome.value : { bytes: null, modified: null, size: null }),
       readAt,
       updated: null,
@@ -381,11 +389,14 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     }
     if (!stillWanted()) return;
     const { converted, leftOut } = partedTake(taken.items, everything);
+    // The pick's own folder, where all its files are in one: its outputs are named inside it.
+    const place = taken.folder?.name ?? sharedFolder(taken.items.map((item) => item.path));
+    for (const file of leftOut) file.place = file.place ?? place;
     const before = adding ? pageState.entries.length : 0;
     const total = () => before + converted.length;
     setWork("Reading", before, total());
     let rowsShownAt = -Infinity;
-    const entries = await readAndConvert(stopAsked ? [] : converted, stillWanted, (read) => {
+    const entries = await readAndConvert(stopAsked ? [] : converted, place, stillWanted, (read) => {
       setWork("Reading", before + read.length, total());
       // A pick's rows show while the rest is read: its first files at once,
       // then more every so often, as each showing draws the list again.
@@ -415,15 +426,29 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       }
     }
     if (adding) {
-      // A folder added again whole takes the place of what was listed of it.
-      const stays = insteadOf === null ? pageState.entries : pageState.entries.filter((entry) => !entry.path.startsWith(`${insteadOf}/`));
+      const namesBefore = new Map(outputNames());
+      // A folder added again whole takes the place of what was listed of it;
+      // a file taken again at a path shown, of its row.
+      const others = insteadOf === null ? pageState.entries : pageState.entries.filter((entry) => !entry.path.startsWith(`${insteadOf}/`));
+      const { stays, pairs } = takenAgain(others, entries);
+      // What replaces a row keeps its output's name.
+      for (const [old, now] of pairs) outputNumbers.set(now.id, outputNumbers.get(old.id));
+      keepResultsOf([...stays, ...entries]);
       if (insteadOf !== null) {
-        keepResultsOf([...stays, ...entries]);
         pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
         pageState.note = null;
       }
+      const leftAgain = new Set(stopped ? [] : leftOut.map((file) => file.path));
       pageState.entries = sortedIn(stays, entries);
-      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut, stopped ? [] : leftOut);
+      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut.filter((file) => !leftAgain.has(file.path)), stopped ? [] : leftOut);
+      pageState.readAgain = pairs.map(([, now]) => now);
+      const namesAfter = outputNames();
+      const carried = new Map(pairs.map(([old, now]) => [now.id, old.id]));
+      pageState.renamed = [];
+      for (const entry of pageState.entries) {
+        const from = namesBefore.get(carried.get(entry.id) ?? entry.id);
+        if (from !== undefined && from !== namesAfter.get(entry.id)) pageState.renamed.push([from, namesAfter.get(entry.id)]);
+      }
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
       if (taken.note) pageState.note = taken.note;
@@ -454,7 +479,7 @@ function keepResultsOf(entries) {
 /** Converts the left-out files of the folder too. */
 export function takeLeftOut() {
   const files = pageState.leftOut;
-  takeIn(async () => ({ items: files.map((file) => fileItem(file.path, file.open, true)), folder: null }), {
+  takeIn(async () => ({ items: files.map((file) => fileItem(file.path, file.open, true, false, file.place)), folder: null }), {
     adding: true,
     everything: true,
   });
@@ -552,11 +577,11 @@ export async function chooseOutput(form, syntax) {
   return true;
 }
 
-/** Puts a file read again ({ bytes, modified, size }, kept in step) in place of its entry, or adds it; returns the entry. */
-export function updateEntry(path, read) {
+/** Puts a file read again ({ bytes, modified, size }, kept in step in the folder place) in place of its entry, or adds it; returns the entry. */
+export function updateEntry(path, read, place) {
   let entry = pageState.entries.find((candidate) => candidate.path === path);
   if (entry === undefined) {
-    entry = { id: nextEntryId++, path, ...read, readAt: Date.now(), updated: null };
+    entry = { id: nextEntryId++, path, place, ...read, readAt: Date.now(), updated: null };
     pageState.entries = [...pageState.entries, entry].sort((a, b) => pathOrder(a.path, b.path));
     convertEntry(entry);
     stateChanged("entries");
@@ -583,6 +608,9 @@ export function markUpdated(entry, when) {
 
 let folderOf = { entries: null, folder: null };
 let namesOf = { entries: null, form: null, paths: null, renamed: null };
+// Each output's number (1: its own name) by entry id, as last given: an
+// output keeps its name while no other file or folder needs it.
+const outputNumbers = new Map();
 
 /** The folder that every file shown is in, when they are all in one (its name, as picked). */
 export function sharedFolderName() {
@@ -600,9 +628,12 @@ export function shownPath(entry) {
 /** Each file's output path in the chosen form, by id: one name for its download, its zip member and its file in a folder. */
 export function outputNames() {
   if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
-    const shown = pageState.entries.map(shownPath);
+    const inPlace = pageState.entries.map((entry) => insideFolder(entry.path, entry.place ?? null));
     const { extension } = formRow(pageState.form);
-    const { outputs: paths, reasons } = outputsAndReasons(shown, extension);
+    const before = pageState.entries.map((entry) => outputNumbers.get(entry.id));
+    const { outputs: paths, reasons, numbers } = outputsAndReasons(inPlace, extension, before);
+    outputNumbers.clear();
+    pageState.entries.forEach((entry, i) => outputNumbers.set(entry.id, numbers[i]));
     namesOf = {
       entries: pageState.entries,
       form: pageState.form,

@@ -77,11 +77,17 @@ function twinTexts() {
   return texts;
 }
 
-/** " → Lead-2.s (another file has the name lead.s)" for an output numbered so that no two names meet; else "". */
+/**
+ * " → Lead-2.s (another file has the name lead.s)" for an output numbered
+ * so that no two names meet, or " → Lead-2.s (as named before, when another
+ * file had the name Lead.s)" for one that keeps its number; else "".
+ */
 function renamedText(entry) {
   const renamed = renamedNames().get(entry.id);
   if (renamed === undefined) return "";
-  return ` → ${fileName(outputNames().get(entry.id))} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
+  const output = fileName(outputNames().get(entry.id));
+  if (renamed.met === null) return ` → ${output} (as named before, when another file had the name ${fileName(renamed.own)})`;
+  return ` → ${output} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
 }
 
 function updateRow(view, entry) {

@@ -448,6 +448,38 @@ test("picking the same file again converts what it holds now", async () => {
   assert.equal(await outcome(), "failed at step 3 (row $02): waveform $82 is above $81");
 });
 
+test("a file added again after it changed takes the place of its row, converted as it is now, and the page says so", async () => {
+  const folder = mkdtempSync(join(scratch, "again-"));
+  const edited = join(folder, "edited.ins");
+  const second = join(folder, "second.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), edited);
+  copyFileSync(sourcePath("examples/lead.ins"), second);
+  await openWithFiles([edited, second]);
+  const mended = readFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"));
+  writeFileSync(edited, mended);
+  // Add files, and a drop that adds: each time one row, as the file is now.
+  for (const add of [() => pick([edited], 2, "#more-files"), async () => {
+    writeFileSync(edited, readFileSync(sourcePath("examples/lead.ins")));
+    await dragFiles(page, "#summary", [["edited.ins", readFileSync(edited)]]);
+    await settled(2);
+  }]) {
+    await add();
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("edited.ins read again"));
+    const rows = await shown();
+    assert.deepEqual(rows.map((row) => row.name), ["edited.ins", "second.ins"]);
+    assert.deepEqual(await page.$$eval("details.result .twin", (all) => all.map((twin) => twin.textContent)), ["", ""]);
+    assert.match(await page.$eval("#status", (line) => line.textContent), /^edited\.ins read again\. 2 files: 2 converted, 0 failed/);
+    assert.equal(await page.$eval("#status", (line) => line.classList.contains("visually-hidden")), false);
+    await openAll();
+    const bytes = readFileSync(edited);
+    const [row] = await shown();
+    assert.equal(row.download, "edited.s");
+    assert.equal(row.outcome, `${nativeConversion(native, bytes, "binary").output.length} of 255 bytes`);
+    const { output } = nativeConversion(native, bytes, "assembler");
+    assert.deepEqual(await download(0, "edited.s", output.length), new Uint8Array(output));
+  }
+});
+
 test("a pick overtaken by a newer one is dropped, however long its read takes", async () => {
   await openWithFiles([]);
   // Reads are held back while the page's slowReads is set: the first pick's
@@ -681,15 +713,20 @@ test("names are shown as they are, isolated, with hidden characters marked, and 
   assert.ok(width <= 360, `at 360 px the page is ${width} px wide`);
 });
 
-test("rows whose names look the same are told apart: a file added twice, accents written two ways", async () => {
+test("rows whose names look the same are told apart: two files of one name picked together, accents written two ways", async () => {
   const lead = sourcePath("examples/lead.ins");
   const folder = mkdtempSync(join(scratch, "twins-"));
   const composed = join(folder, "caf\u00e9.ins");
   const apart = join(folder, "cafe\u0301.ins");
+  const otherLead = join(folder, "lead.ins");
   copyFileSync(lead, composed);
   copyFileSync(lead, apart);
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
   await openWithFiles([lead, composed, apart]);
-  await pick([lead], 4, "#more-files");
+  // Two different files of one name, from two folders, added together: twins beside the one shown.
+  await pick([otherLead, lead], 4, "#more-files");
+  assert.equal((await shown()).filter((row) => row.name === "lead.ins").length, 2);
+  await pick([lead, composed, apart, otherLead], 4);
   const rows = await page.$$eval("details.result > summary", (all) => all.map((summary) => summary.textContent));
   assert.equal(new Set(rows).size, 4, `rows alike: ${rows.join(" | ")}`);
   const twins = await page.$$eval("details.result .twin", (all) => all.map((twin) => twin.textContent));
@@ -908,9 +945,12 @@ test("Download all, pressed with Enter, keeps the focus once the zip is ready", 
 });
 
 test("Add files adds to those shown, and Clear empties the page", async () => {
-  await openWithFiles([sourcePath("examples/lead.ins")]);
-  await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
-  // Added files are sorted in with those shown; of two equal names, the one shown first.
+  // Two files of one name picked together are both shown.
+  const otherLead = join(mkdtempSync(join(scratch, "other-")), "lead.ins");
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
+  await openWithFiles([sourcePath("examples/lead.ins"), otherLead]);
+  await pick([sourcePath("examples/bass_v1.ins")], 3, "#more-files");
+  // Added files are sorted in with those shown.
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "lead.ins"]);
   // One file taken off the list, from its view: the focus goes to the next.
   const [bass] = await page.$$("details.result");
@@ -1705,8 +1745,13 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("instruments/case/A.ins", folderBytes("lead.ins"));
     await writePrivate("instruments/case/a.ins", folderBytes("con.ins"));
     assert.equal((await inStep(2)).length, 2);
+    // The twin that had its own name goes: the other keeps the name it had.
     await writePrivate("instruments/case/a.ins", null);
-    assert.deepEqual(await inStep(1), ["case/A.s"]);
+    assert.deepEqual(await inStep(1), ["case/A-2.s"]);
+    assert.equal(
+      await page.$$eval("details.result", (views) => views.find((view) => view.querySelector(".name").textContent === "case/A.ins").querySelector(".renamed").textContent),
+      " → A-2.s (as named before, when another file had the name A.s)",
+    );
     await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
     await inStep(2);
     await heldNames("kept in step, after the changes");
@@ -1823,6 +1868,109 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));
     assert.match(await page.$eval("#folder-report p", (p) => p.textContent), /^Saved into early: 4 new, 2 replaced, 0 left alone/);
     await page.select("#syntax", syntax);
+  } finally {
+    server.stop();
+  }
+});
+
+test("an output keeps its name whatever is added beside it: a folder saved and kept in step, then loose files added", { skip: browserName === "firefox" && "Firefox has no File System Access API" }, async () => {
+  const parent = mkdtempSync(join(scratch, "stay-"));
+  const lead = readFileSync(sourcePath("examples/lead.ins"));
+  const other = readFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"));
+  // The game's folder: two names that meet without case (a.s and A-2.s), and a folder inside.
+  const game = { "a.ins": lead, "A.ins": other, "sfx/sfx1.ins": lead };
+  for (const [path, bytes] of Object.entries(game)) {
+    mkdirSync(dirname(join(parent, "game", path)), { recursive: true });
+    writeFileSync(join(parent, "game", path), bytes);
+  }
+  const loose = mkdtempSync(join(scratch, "loose-"));
+  writeFileSync(join(loose, "extra.ins"), lead);
+  writeFileSync(join(loose, "sfx1.ins"), other);
+  writeFileSync(join(loose, "A-2.ins"), lead);
+  copyFileSync(required("KELPWYN_PAGE"), join(parent, "page.html"));
+  const server = await serve(parent);
+  const converted = (bytes) => new Uint8Array(nativeConversion(native, bytes, "assembler").output);
+  try {
+    await page.goto(`${server.url}/page.html`);
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      for await (const name of top.keys()) await top.removeEntry(name, { recursive: true });
+    });
+    for (const [path, bytes] of Object.entries(game)) await writePrivate(`game/${path}`, bytes);
+    await writePrivate("outs/notes.txt", Buffer.from("the user's own notes\n"));
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      const folders = { instruments: await top.getDirectoryHandle("game"), outputs: await top.getDirectoryHandle("outs") };
+      window.showDirectoryPicker = async ({ id }) => folders[id];
+    });
+    await pick([join(parent, "game")], 3, "#folder");
+    const saved = () => page.waitForFunction(() => document.querySelector("#folder-report > :last-child")?.textContent.startsWith("Saved"));
+    await page.click("#save-into-folder");
+    await saved();
+    assert.equal(await page.$eval("#folder-report p", (p) => p.textContent), "Saved into outs: 3 new, 0 replaced, 0 left alone (the same bytes).");
+    const first = { "notes.txt": new Uint8Array(Buffer.from("the user's own notes\n")), "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead) };
+    assert.deepEqual(await readPrivate("outs"), first);
+    await page.click("#keep-in-step");
+    const lookSaying = (words) =>
+      page.waitForFunction((text) => document.querySelector("#folder-report > :last-child")?.textContent.includes(text), { timeout: 10000 }, words);
+    await writePrivate("game/late.ins", lead);
+    await lookSaying("late.s added");
+    first["late.s"] = converted(lead);
+    // A new instrument whose output would land on a file of the user's: the
+    // file stays, and the report says that the output was written nowhere.
+    await writePrivate("outs/mine.s", Buffer.from("my own\n"));
+    await writePrivate("game/mine.ins", lead);
+    await lookSaying("1 of yours left as it is");
+    assert.deepEqual(
+      await page.$$eval("#folder-report > :last-child li", (items) => items.map((item) => item.textContent)),
+      ["mine.s holds bytes that this page did not write: left as it is, and the output of mine.ins was not written"],
+    );
+    // Its instrument gone, the file is still the user's, never the page's.
+    await writePrivate("game/mine.ins", null);
+    await page.waitForFunction(
+      () => document.querySelector("#folder-report > :last-child li")?.textContent === "mine.s holds bytes that this page did not write: left as it is",
+      { timeout: 10000 },
+    );
+    first["mine.s"] = new Uint8Array(Buffer.from("my own\n"));
+
+    // Loose files added: one of a new name, one of the name of the folder's
+    // sfx/sfx1.ins but in no folder. The folder's outputs keep their names.
+    await pick([join(loose, "extra.ins"), join(loose, "sfx1.ins")], 6, "#more-files");
+    const names = async () => {
+      await openAll();
+      return Object.fromEntries((await shown()).map((row) => [row.name, row.download]));
+    };
+    assert.deepEqual(await names(), {
+      "game/a.ins": "a.s",
+      "game/A.ins": "A-2.s",
+      "extra.ins": "extra.s",
+      "game/late.ins": "late.s",
+      "game/sfx/sfx1.ins": "sfx1.s",
+      "sfx1.ins": "sfx1.s",
+    });
+    assert.equal(await page.$eval("#keep-in-step", (box) => box.checked), true);
+    await page.click("#save-into-folder");
+    await saved();
+    assert.equal(await page.$eval("#folder-report > :last-child p", (p) => p.textContent), "Saved into outs: 2 new, 0 replaced, 4 left alone (the same bytes).");
+    assert.deepEqual(await readPrivate("outs"), { ...first, "extra.s": converted(lead), "sfx1.s": converted(other) });
+    // Kept in step, the folder's outputs are written where the Save wrote them.
+    await writePrivate("game/sfx/sfx1.ins", other);
+    await lookSaying("sfx/sfx1.s written again");
+    const held = await readPrivate("outs");
+    assert.deepEqual(held["sfx/sfx1.s"], converted(other));
+    assert.deepEqual(Object.keys(held).filter((path) => path.startsWith("game/")), []);
+
+    // A loose A-2.ins has A-2.s as its own name: the folder's A.ins must
+    // take another, and the page says so before the folder follows.
+    await pick([join(loose, "A-2.ins")], 7, "#more-files");
+    const renaming = "Adding them renames 1 output already in outs: A-2.s becomes A-3.s; outs follows at its next look.";
+    await lookSaying("A-2.s renamed A-3.s");
+    const lines = await page.$$eval("#folder-report > div > p", (all) => all.map((p) => p.textContent));
+    const told = lines.indexOf(renaming);
+    assert.ok(told >= 0 && lines.findIndex((line) => /1 renamed/.test(line)) > told, lines.join(" | "));
+    const after = await readPrivate("outs");
+    assert.deepEqual(after["A-3.s"], converted(other));
+    assert.equal(after["A-2.s"], undefined);
   } finally {
     server.stop();
   }
