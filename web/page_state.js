@@ -26,7 +26,8 @@ import { partedTake, pathOrder, pickedPath, sortedIn, stoppedText, takenAgain } 
  *           null until the browser hands the page one that can be read
  *           again), else null
  * work      { doing, done, total } while work is under way, else null
- * note      what the browser kept from the page when the files were taken, or null
+ * note      { folders }: the folders dropped that the browser listed only as far
+ *           as it deems names safe, which may lack files, or null
  * stopped   what the work that Stop ended kept, in words, until the page says it; else null
  * readAgain the entries of files that an addition read again in place of
  *           their rows, and renamed: the outputs that it renamed ([from, to]
@@ -216,12 +217,8 @@ export async function droppedFiles(dropped, onFound) {
         found.length = start;
         await handleFiles(resolved, `${resolved.name}/`, found, onFound);
         // The browser says neither which names it kept back nor whether it
-        // kept any: the note names every kind that it keeps back.
-        note =
-          "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe, " +
-          "and does not say whether it kept any back: names such as con.ins or clock$, names with a colon, a backslash " +
-          "or another character that Windows refuses, with a hidden character, starting with a space or a ~, ending in " +
-          "a dot or a space, shortcuts (.lnk), and desktop.ini and thumbs.db. Choose the folder to take every file.";
+        // kept any: the note names the folder.
+        note = { folders: [...(note?.folders ?? []), resolved.name] };
       }
       if (dropped.length === 1) folder = { name: entry?.name ?? resolved.name, handle: resolved?.kind === "directory" ? resolved : null };
     } else if (file !== null) {
@@ -436,7 +433,6 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       keepResultsOf([...stays, ...entries]);
       if (insteadOf !== null) {
         pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
-        pageState.note = null;
       }
       const leftAgain = new Set(stopped ? [] : leftOut.map((file) => file.path));
       pageState.entries = sortedIn(stays, entries);
@@ -451,7 +447,9 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       }
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
-      if (taken.note) pageState.note = taken.note;
+      // A folder taken whole again is no longer one that may lack files.
+      const noted = [...(pageState.note?.folders ?? []), ...(taken.note?.folders ?? [])].filter((name) => name !== insteadOf);
+      pageState.note = noted.length === 0 ? null : { folders: [...new Set(noted)] };
     } else {
       keepResultsOf(entries);
       pageState.entries = entries;

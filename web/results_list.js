@@ -416,9 +416,13 @@ export function drawSummary() {
   list.hidden = failures === 0;
   document.getElementById("copy-failures-choice").hidden = failures === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
-  const note = document.getElementById("take-note");
-  note.hidden = pageState.note === null;
-  document.getElementById("take-note-text").textContent = pageState.note ?? "";
+  // The note on folders that the browser listed in part, while their files are shown.
+  const noted = (pageState.note?.folders ?? []).filter((name) => entries.some((entry) => entry.path.startsWith(`${name}/`)));
+  document.getElementById("take-note").hidden = noted.length === 0;
+  document.getElementById("take-note-text").textContent = noted.length === 0 ? "" : takeNoteText(noted);
+  const choose = document.getElementById("take-note-folder");
+  choose.textContent = `Choose ${noted[0] ?? "the folder"}`;
+  choose.dataset.folder = noted[0] ?? "";
   document.getElementById("left-out").hidden = leftOut.length === 0;
   // With no file shown, the heading has said what was left out.
   document.getElementById("left-out-text").textContent =
@@ -426,6 +430,15 @@ export function drawSummary() {
       ? ""
       : `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
         "from a folder, only the instruments (.ins) that are not hidden are converted.";
+}
+
+/** What the note on folders dropped from disk says: which may lack files, and which the button chooses. */
+function takeNoteText(folders) {
+  const named = folders.length === 1 ? folders[0] : `${folders.slice(0, -1).join(", ")} and ${folders.at(-1)}`;
+  return (
+    `This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), ` +
+    `and does not say whether it kept any back from ${named}. Choose ${folders[0]} to take all of it.`
+  );
 }
 
 /** Wires the summary's own controls: the failed files' links and converting what was left out. */

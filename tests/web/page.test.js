@@ -1435,12 +1435,31 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
       // The note says that the browser kept names back, not how many, and
       // offers the folder's own picker, which takes every file in place of
       // those the drop gave: the drop's other files stay.
-      assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say whether it kept any back/);
+      // It names the folders, and its button the one it chooses; each
+      // folder chosen whole is no longer named.
+      const note = () => page.$eval("#take-note", (p) => (p.hidden ? null : [p.querySelector("#take-note-text").textContent, p.querySelector("button").textContent]));
+      assert.deepEqual(await note(), [
+        "This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), " +
+          "and does not say whether it kept any back from instruments and music. Choose instruments to take all of it.",
+        "Choose instruments",
+      ]);
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#take-note-folder")]);
       await chooser.accept([root]);
       await settled(expected.length);
       assert.deepEqual((await shown()).map((r) => r.name), expected);
-      assert.equal(await page.$eval("#take-note", (p) => p.hidden), true);
+      assert.deepEqual(await note(), [
+        "This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), " +
+          "and does not say whether it kept any back from music. Choose music to take all of it.",
+        "Choose music",
+      ]);
+      // Gone once it no longer applies: music's one file taken off the list.
+      const musicRow = await page.$$eval("details.result", (views) => views.findIndex((view) => view.querySelector(".name").textContent === "music/title/lead.ins"));
+      const views = await page.$$("details.result");
+      await clickInView(await views[musicRow].$("summary"));
+      await page.waitForFunction((view) => view.querySelector("button.take-off") !== null, {}, views[musicRow]);
+      await (await views[musicRow].$("button.take-off")).click();
+      await settled(expected.length - 1);
+      assert.equal(await note(), null);
     }
   } finally {
     server.stop();
