@@ -227,7 +227,8 @@ const wantedOf = (state) => new Map([...state.values()].filter((one) => one.stat
 
 /**
  * A look's report, counts first, each change told once:
- * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }.
+ * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }; of
+ * one change, its line: { text: "12:04:31: sfx/new.s added", names: [] }.
  */
 function lookReport(when, told, unseen, steps, after, written) {
   // Of the user's files: one where a new output would have gone, the
@@ -259,7 +260,11 @@ function lookReport(when, told, unseen, steps, after, written) {
   const parts = counts.map(([n, words]) => `${counted(n)} ${words}`);
   if (unseen.length > 0) parts.push(`${plural(unseen.length, "file")} not kept in step, as the browser does not let the page read ${unseen.length === 1 ? "it" : "them"} again`);
   names.push(...unseen.map((path) => `${path} not kept in step: the browser does not let the page read it again`));
-  return parts.length === 0 ? null : { text: `${when.toLocaleTimeString("en-GB")}: ${parts.join(", ")}`, names };
+  if (parts.length === 0) return null;
+  const time = when.toLocaleTimeString("en-GB");
+  // One change: its line names its file.
+  if (names.length === 1) return { text: `${time}: ${names[0]}`, names: [] };
+  return { text: `${time}: ${parts.join(", ")}`, names };
 }
 
 /**

@@ -76,14 +76,17 @@ function drawWork(at) {
   byId("work-text").textContent = workText(work, counted);
 }
 
-// How many of the folder's latest reports stay in view.
-const REPORTS_KEPT = 8;
+// How many of the folder's latest reports stay in view; the older ones,
+// up to REPORTS_KEPT in all, are folded away until asked for.
+const REPORTS_IN_VIEW = 3;
+const REPORTS_KEPT = 20;
 
 /**
  * Adds a report of the folder's to those shown, the newest last; a save
  * starts afresh. A report is its words, or { text, names }: counts first,
- * with the names in a list that opens on demand. The reports are a polite
- * live region that says each addition once; nothing else says them.
+ * with one name under them, or many in a list that opens on demand. The
+ * reports are a polite live region that says each addition once; nothing
+ * else says them.
  */
 function reportFolder(said, { fresh = false } = {}) {
   const { text, names = [] } = typeof said === "string" ? { text: said } : said;
@@ -92,9 +95,10 @@ function reportFolder(said, { fresh = false } = {}) {
   const one = document.createElement("div");
   one.className = "folder-report";
   one.append(Object.assign(document.createElement("p"), { textContent: text }));
-  if (names.length > 0) {
+  if (names.length === 1) one.append(Object.assign(document.createElement("p"), { textContent: names[0] }));
+  else if (names.length > 1) {
     const list = document.createElement("details");
-    list.append(Object.assign(document.createElement("summary"), { textContent: names.length === 1 ? "The file" : `The ${counted(names.length)} files` }));
+    list.append(Object.assign(document.createElement("summary"), { textContent: `The ${counted(names.length)} files` }));
     const items = document.createElement("ul");
     items.append(...names.map((name) => Object.assign(document.createElement("li"), { textContent: name })));
     list.append(items);
@@ -103,6 +107,27 @@ function reportFolder(said, { fresh = false } = {}) {
   report.append(one);
   while (report.childElementCount > REPORTS_KEPT) report.firstElementChild.remove();
   report.hidden = false;
+  foldEarlierReports();
+}
+
+/** Shows the latest reports, and the earlier ones only while they are asked for. */
+function foldEarlierReports() {
+  const report = byId("folder-report");
+  const toggle = byId("folder-report-earlier");
+  const earlier = report.childElementCount - REPORTS_IN_VIEW;
+  const open = toggle.getAttribute("aria-expanded") === "true";
+  toggle.hidden = report.hidden || earlier <= 0;
+  [...report.children].forEach((line, i) => (line.hidden = !open && i < earlier));
+  toggle.textContent = open ? "Hide the earlier reports" : `Show ${plural(Math.max(earlier, 0), "earlier report")}`;
+}
+
+/** Empties the folder's report: a new list is not the one it told of. */
+function clearFolderReport() {
+  const report = byId("folder-report");
+  report.replaceChildren();
+  report.hidden = true;
+  byId("folder-report-earlier").setAttribute("aria-expanded", "false");
+  foldEarlierReports();
 }
 
 /**
@@ -317,7 +342,10 @@ function start() {
     input.addEventListener("change", () => {
       const items = itemsOf(input);
       const name = folderPick ? sharedFolder(items.map((item) => item.path)) : null;
-      if (!adding) listReplaced("other instruments were chosen.");
+      if (!adding) {
+        clearFolderReport();
+        listReplaced("other instruments were chosen.");
+      }
       // The note's Choose the folder adds it whole in place of what the drop gave of it.
       const insteadOf = choosingNotedFolder && adding ? sharedFolder(items.map((item) => item.path)) : null;
       choosingNotedFolder = false;
@@ -327,6 +355,11 @@ function start() {
       input.value = "";
     });
   }
+  byId("folder-report-earlier").addEventListener("click", (event) => {
+    const toggle = event.currentTarget;
+    toggle.setAttribute("aria-expanded", String(toggle.getAttribute("aria-expanded") !== "true"));
+    foldEarlierReports();
+  });
   byId("take-left-out").addEventListener("click", () => {
     focusAtEnd = byId("take-left-out");
     announceTake(true);
@@ -475,7 +508,10 @@ function start() {
     const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;
     const adding = listed() && !onReplace;
     endDrag();
-    if (!adding) listReplaced("the list was replaced by a drop.");
+    if (!adding) {
+      clearFolderReport();
+      listReplaced("the list was replaced by a drop.");
+    }
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });
   });

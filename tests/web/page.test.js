@@ -1726,7 +1726,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     const reports = await page.$$eval("#folder-report .folder-report", (lines) => lines.map((p) => p.textContent));
     assert.ok(reports.length >= 3, reports.join(" | "));
     assert.ok(reports.some((line) => line.includes("sfx/new.s added")), reports.join(" | "));
-    assert.match(reports.at(-1), /1 of yours left as it is/);
+    assert.match(reports.at(-1), /^\d\d:\d\d:\d\d: sfx\/sfx2\.s was changed since this page wrote it: left as it is$/);
     assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
     // Names that differ only in case: after each change the kept folder
     // holds exactly the outputs that the page names, never two names that
@@ -1786,8 +1786,8 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     const lastGood = (await readPrivate("outputs"))["lead.s"];
     await writePrivate("instruments/lead.ins", folderBytes("boss/lead.ins"));
     const failing = await reportSaying("now fails");
-    assert.match(failing.line, /^\d\d:\d\d:\d\d: 1 now fails$/);
-    assert.match(failing.names[0], /^lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
+    assert.match(failing.line, /^\d\d:\d\d:\d\d: lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
+    assert.deepEqual(failing.names, []);
     assert.deepEqual((await readPrivate("outputs"))["lead.s"], lastGood);
     // A file that goes away between the listing and its read is taken as
     // removed, never said in the browser's words; once it can be read, it is added.
@@ -1803,7 +1803,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await new Promise((resolve) => setTimeout(resolve, 2500));
     assert.doesNotMatch(await page.$eval("#folder-report", (p) => p.textContent), /could not|vanish/);
     await page.evaluate(() => window.readableAgain());
-    assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "1 added");
+    assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "vanish.s added");
     // Thirty instruments come, then go at once: the report counts them, and
     // names them only on demand.
     for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, folderBytes("lead.ins"));
@@ -1818,6 +1818,17 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.equal(await page.$eval("#folder-report > :last-child details", (list) => list.open), false);
     assert.deepEqual(Object.keys(await readPrivate("outputs")).filter((path) => path.startsWith("many/")), []);
     await heldNames("30 instruments removed at once");
+    // The latest looks stay in view, the earlier ones folded until asked for.
+    const reportLines = () => page.$$eval("#folder-report > .folder-report", (lines) => lines.map((line) => !line.hidden));
+    const folded = await reportLines();
+    assert.ok(folded.length > 3, `${folded.length} reports`);
+    assert.deepEqual(folded.slice(-3), [true, true, true]);
+    assert.deepEqual(folded.slice(0, -3).filter(Boolean), []);
+    assert.equal(await page.$eval("#folder-report-earlier", (toggle) => `${toggle.hidden} ${toggle.textContent}`), `false Show ${folded.length - 3} earlier reports`);
+    await page.click("#folder-report-earlier");
+    assert.deepEqual((await reportLines()).filter((shown) => !shown), []);
+    await page.click("#folder-report-earlier");
+    assert.deepEqual(await reportLines(), folded);
     await page.$eval("#folder-report > :last-child details", (list) => (list.open = true));
     for (const width of [360, 1280]) {
       await page.setViewport({ width, height: 900 });
@@ -1866,6 +1877,9 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await heldNames("a drop that adds, then late.ins saved");
     await unchangedAfter(() => page.click("#clear"), "the list was cleared.", "Clear");
     await pick([root], folderPaths.length, "#folder");
+    // A new list: the report on the earlier one is gone.
+    assert.deepEqual(await page.$eval("#folder-report", (report) => [report.hidden, report.childElementCount]), [true, 0]);
+    assert.equal(await page.$eval("#folder-report-earlier", (toggle) => toggle.hidden), true);
     // A new list is kept in step once it is saved; sfx2.s, edited by hand, stays.
     assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
     assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
@@ -1929,28 +1943,33 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     assert.equal(await page.$eval("#folder-report p", (p) => p.textContent), "Saved into outs: 3 new, 0 replaced, 0 left alone (the same bytes).");
     const first = { "notes.txt": new Uint8Array(Buffer.from("the user's own notes\n")), "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead) };
     assert.deepEqual(await readPrivate("outs"), first);
+    // Before keeping starts, a new instrument, and another whose output
+    // would land on a file of the user's: the first look finds both. That
+    // file stays, and the report says that the output was written nowhere.
+    await writePrivate("game/late.ins", lead);
+    await writePrivate("outs/mine.s", Buffer.from("my own\n"));
+    await writePrivate("game/mine.ins", lead);
     await page.click("#keep-in-step");
     const lookSaying = (words) =>
       page.waitForFunction((text) => document.querySelector("#folder-report > :last-child")?.textContent.includes(text), { timeout: 10000 }, words);
-    await writePrivate("game/late.ins", lead);
-    await lookSaying("late.s added");
-    first["late.s"] = converted(lead);
-    // A new instrument whose output would land on a file of the user's: the
-    // file stays, and the report says that the output was written nowhere.
-    await writePrivate("outs/mine.s", Buffer.from("my own\n"));
-    await writePrivate("game/mine.ins", lead);
     await lookSaying("1 of yours left as it is");
-    assert.deepEqual(
-      await page.$$eval("#folder-report > :last-child li", (items) => items.map((item) => item.textContent)),
-      ["mine.s holds bytes that this page did not write: left as it is, and the output of mine.ins was not written"],
-    );
-    // Its instrument gone, the file is still the user's, never the page's.
+    const lastLook = () =>
+      page.$eval("#folder-report > :last-child", (report) => [...report.querySelectorAll("p, li")].map((line) => line.textContent.replace(/^\d\d:\d\d:\d\d: /, "")));
+    assert.deepEqual(await lastLook(), [
+      "1 added, 1 of yours left as it is",
+      "late.s added",
+      "mine.s holds bytes that this page did not write: left as it is, and the output of mine.ins was not written",
+    ]);
+    first["late.s"] = converted(lead);
+    first["mine.s"] = new Uint8Array(Buffer.from("my own\n"));
+    // Its instrument gone, the file is still the user's, never the page's;
+    // a look of one change is one line, naming its file.
     await writePrivate("game/mine.ins", null);
     await page.waitForFunction(
-      () => document.querySelector("#folder-report > :last-child li")?.textContent === "mine.s holds bytes that this page did not write: left as it is",
+      () => document.querySelector("#folder-report > :last-child p").textContent.endsWith(": mine.s holds bytes that this page did not write: left as it is"),
       { timeout: 10000 },
     );
-    first["mine.s"] = new Uint8Array(Buffer.from("my own\n"));
+    assert.deepEqual(await lastLook(), ["mine.s holds bytes that this page did not write: left as it is"]);
 
     // Loose files added: one of a new name, one of the name of the folder's
     // sfx/sfx1.ins but in no folder. The folder's outputs keep their names.
@@ -1984,9 +2003,9 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     await pick([join(loose, "A-2.ins")], 7, "#more-files");
     const renaming = "Adding them renames 1 output already in outs: A-2.s becomes A-3.s; outs follows at its next look.";
     await lookSaying("A-2.s renamed A-3.s");
-    const lines = await page.$$eval("#folder-report > div > p", (all) => all.map((p) => p.textContent));
+    const lines = await page.$$eval("#folder-report .folder-report > p", (all) => all.map((p) => p.textContent));
     const told = lines.indexOf(renaming);
-    assert.ok(told >= 0 && lines.findIndex((line) => /1 renamed/.test(line)) > told, lines.join(" | "));
+    assert.ok(told >= 0 && lines.findIndex((line) => / A-2\.s renamed A-3\.s$/.test(line)) > told, lines.join(" | "));
     const after = await readPrivate("outs");
     assert.deepEqual(after["A-3.s"], converted(other));
     assert.equal(after["A-2.s"], undefined);
