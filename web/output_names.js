@@ -79,19 +79,24 @@ function numberedPath(extension) {
 function ownOutputs(paths, extension) {
   const wanted = wantedNames(paths);
   const pathOf = numberedPath(extension);
-  return { wanted, pathOf, own: wanted.map((name) => pathOf(name, 1)) };
+  return { wanted, pathOf, own: wanted.map((name) => pathOf(name, 1)), extension };
 }
 
 /**
  * Why each output was numbered (numberingReasons), from its own output
  * path: the output that has its own name, else the folder of that name,
- * else (an output that keeps the number it was given before) met null.
+ * else (an output that keeps the number it was given before) met null;
+ * for an output with its own name, whether it was made storable.
  */
-function reasonsFrom(own, outputs, folders) {
+function reasonsFrom({ wanted, own, extension }, outputs, folders) {
   // Most sets number nothing: the outputs' keys only for one that does.
   let byKey = null;
   return outputs.map((path, i) => {
-    if (path === own[i]) return null;
+    if (path === own[i]) {
+      // Its own name, made storable: the name that it would have had.
+      const whole = `${wanted[i].folders.start}${wanted[i].base}.${extension}`;
+      return own[i] === whole ? null : { own: whole, met: null, folder: false, storable: true };
+    }
     // Stryker disable next-line LogicalOperator,AssignmentOperator: only a shortcut; the keys made again are the same
     byKey ??= new Map(outputs.map((output, k) => [collationKey(output), k]));
     const key = collationKey(own[i]);
@@ -163,17 +168,20 @@ function numberedOutputs({ wanted, pathOf, own: ownPaths }, folders, before = []
 }
 
 /**
- * Why each output was numbered, in the order of the paths: for an output
- * that does not have its own name, { own, met, folder }: the name that it
- * would have had, and the other output (or, folder true, the folder) that
- * has that name without case; null for an output with its own name.
+ * Why each output was numbered or made storable, in the order of the
+ * paths: for an output that does not have its own name, { own, met,
+ * folder }: the name that it would have had, and the other output (or,
+ * folder true, the folder) that has that name without case; for one whose
+ * name was made storable ("back\\slash" as "back_slash"), { own, met: null,
+ * folder: false, storable: true }, own the name that could not be stored;
+ * null for an output with its own name as it is.
  * @param {string[]} paths the instrument paths, as outputPaths takes them
  * @param {string[]} outputs their outputPaths
  * @param {string} extension the form's, as outputPaths takes it
  */
 export function numberingReasons(paths, outputs, extension) {
   const owned = ownOutputs(paths, extension);
-  return reasonsFrom(owned.own, outputs, folderKeys(owned.wanted));
+  return reasonsFrom(owned, outputs, folderKeys(owned.wanted));
 }
 
 /**
@@ -205,7 +213,7 @@ export function outputsAndReasons(paths, extension, before = []) {
   const owned = ownOutputs(paths, extension);
   const folders = folderKeys(owned.wanted);
   const { outputs, numbers } = numberedOutputs(owned, folders, before);
-  return { outputs, reasons: reasonsFrom(owned.own, outputs, folders), numbers };
+  return { outputs, reasons: reasonsFrom(owned, outputs, folders), numbers };
 }
 
 /** The last part of an output path: the name of a file's own download. */

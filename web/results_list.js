@@ -86,6 +86,7 @@ function renamedText(entry) {
   const renamed = renamedNames().get(entry.id);
   if (renamed === undefined) return "";
   const output = fileName(outputNames().get(entry.id));
+  if (renamed.storable) return ` → ${output} (the name ${shownName(fileName(renamed.own))} cannot be stored everywhere)`;
   if (renamed.met === null) return ` → ${output} (as named before, when another file had the name ${fileName(renamed.own)})`;
   return ` → ${output} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
 }
@@ -407,11 +408,19 @@ export function drawSummary() {
   const lossNote = document.getElementById("losses");
   lossNote.hidden = losses === 0;
   lossNote.textContent = lossesNote(losses) ?? "";
-  const renamed = renamedNames().size;
+  // Outputs numbered so that no two names meet, and those whose names were made storable.
+  let storable = 0;
+  for (const reason of renamedNames().values()) if (reason.storable) storable++;
+  const renamed = renamedNames().size - storable;
+  const rowsSay = (n) => (n === 1 ? "its row says" : "their rows say");
   const renamedNote = document.getElementById("renamed");
-  renamedNote.hidden = renamed === 0;
-  renamedNote.textContent =
-    renamed === 0 ? "" : `${plural(renamed, "output")} renamed so that no two names meet on Windows or macOS: ${renamed === 1 ? "its row says" : "their rows say"} which.`;
+  renamedNote.hidden = renamed + storable === 0;
+  renamedNote.textContent = [
+    renamed === 0 ? "" : `${plural(renamed, "output")} renamed so that no two names meet on Windows or macOS: ${rowsSay(renamed)} which.`,
+    storable === 0 ? "" : `${plural(storable, "output")} renamed so that Windows and macOS can store ${storable === 1 ? "it" : "them"}: ${rowsSay(storable)} how.`,
+  ]
+    .filter((text) => text !== "")
+    .join(" ");
   const list = document.getElementById("failed-list");
   list.hidden = failures === 0;
   document.getElementById("copy-failures-choice").hidden = failures === 0;

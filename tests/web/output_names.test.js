@@ -92,8 +92,14 @@ test("an output numbered so that no two names meet says the name it met; one wit
   const cases = [
     ["s", ["leads/lead.ins", "leads/Lead.ins"], [null, { own: "leads/Lead.s", met: "leads/lead.s", folder: false }]],
     ["h", ["lead.ins", "lead.ins", "lead-2.ins"], [null, { own: "lead.h", met: "lead.h", folder: false }, null]],
-    // A name made storable is not a renaming.
-    ["s", ["con.ins", "a?.ins"], [null, null]],
+    // A name made storable says the name that could not be stored; its folder's is the folder's own.
+    ["s", ["con.ins", "a?.ins", "back\\slash.ins", "a:b/lead.ins"], [
+      { own: "con.s", met: null, folder: false, storable: true },
+      { own: "a?.s", met: null, folder: false, storable: true },
+      { own: "back\\slash.s", met: null, folder: false, storable: true },
+      null,
+    ]],
+    ["s", ["rtl\u202egnp.ins", ".ins"], [{ own: "rtl\u202egnp.s", met: null, folder: false, storable: true }, null]],
     ["s", ["x.s/a.ins", "x.ins"], [null, { own: "x.s", met: "x.s", folder: true }]],
     ["bin", ["café.ins", "cafe\u0301.ins"], [null, { own: "cafe\u0301.bin", met: "café.bin", folder: false }]],
   ];

@@ -1278,9 +1278,12 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   const renamedRows = await page.$$eval("details.result", (rows) =>
     rows.map((row) => row.querySelector(".renamed").textContent).filter((text) => text !== ""),
   );
-  assert.deepEqual(renamedRows, [" → Lead-2.s (another file has the name lead.s)"]);
+  assert.deepEqual(renamedRows, [" → Lead-2.s (another file has the name lead.s)", " → con_.s (the name con.s cannot be stored everywhere)"]);
   assert.equal(await numbered.$eval("summary h3", (h) => h.textContent), "boss: phase 2/Lead.ins → Lead-2.s (another file has the name lead.s)");
-  assert.equal(await page.$eval("#renamed", (p) => p.textContent), "1 output renamed so that no two names meet on Windows or macOS: its row says which.");
+  assert.equal(
+    await page.$eval("#renamed", (p) => p.textContent),
+    "1 output renamed so that no two names meet on Windows or macOS: its row says which. 1 output renamed so that Windows and macOS can store it: its row says how.",
+  );
   await numbered.evaluate((row) => (row.open = false));
   for (const width of [360, 1280]) {
     await page.setViewport({ width, height: 900 });
@@ -1347,6 +1350,9 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   copyFileSync(sourcePath("examples/bass_v1.ins"), join(songs, "plain.ins"));
   await pick([songs], 2, "#folder");
   assert.deepEqual((await shown()).map((r) => r.name), ["back\\slash.ins", "plain.ins"]);
+  // Its output is renamed, and its row says so.
+  assert.deepEqual(await page.$$eval("details.result .renamed", (all) => all.map((text) => text.textContent)), [" → back_slash.s (the name back\\slash.s cannot be stored everywhere)", ""]);
+  assert.equal(await page.$eval("#renamed", (p) => p.textContent), "1 output renamed so that Windows and macOS can store it: its row says how.");
   assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "2 files in songs: 2 converted, 0 failed (assembler source for dasm)");
   const zipped = unpackZip(await downloadZip("songs-dasm.zip"));
   assert.deepEqual(Object.keys(zipped).sort(), ["back_slash.s", "plain.s"]);
