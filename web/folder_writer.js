@@ -187,11 +187,17 @@ export async function saveIntoFolder(folder, askUser) {
   record.written = writtenAfter(record.written, steps.slice(0, looked), wanted);
   await storeRecord(record);
   const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => path);
+  // The page's earlier outputs that this Save does not write (another
+  // form's, or of files no longer listed) stay: said once of each.
+  record.told ??= new Set();
+  const stay = [...record.written.keys()].filter((path) => !wanted.has(path) && !record.told.has(path));
+  for (const path of stay) record.told.add(path);
   const said =
     `${stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
     `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
     (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +
     (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +
+    (stay.length === 0 ? "" : `; ${plural(stay.length, "earlier output")} of this page ${stay.length === 1 ? "stays as it was" : "stay as they were"}: Save removes nothing`) +
     (stopped ? "; the rest were not written." : ".");
   setWork(null);
   return { said, stopped, kept };

@@ -2015,6 +2015,20 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     const after = await readPrivate("outs");
     assert.deepEqual(after["A-3.s"], converted(other));
     assert.equal(after["A-2.s"], undefined);
+
+    // A Save in another form writes beside the earlier outputs, and says,
+    // once, that they stay.
+    await page.click('input[name="form"][value="hexlist"]');
+    await page.waitForFunction(() => document.getElementById("work").hidden && document.querySelector("#folder-report > :last-child").textContent.startsWith("No longer keeping"));
+    const saveLine = async () => {
+      const before = await page.$("#folder-report > :last-child");
+      await page.click("#save-into-folder");
+      await page.waitForFunction((old) => document.querySelector("#folder-report > :last-child") !== old && document.querySelector("#folder-report > :last-child").textContent.startsWith("Saved"), {}, before);
+      return page.$eval("#folder-report > :last-child p", (p) => p.textContent);
+    };
+    const earlier = Object.keys(after).filter((path) => path.endsWith(".s")).length;
+    assert.equal(await saveLine(), `Saved into outs: 7 new, 0 replaced, 0 left alone (the same bytes); ${earlier - 1} earlier outputs of this page stay as they were: Save removes nothing.`);
+    assert.equal(await saveLine(), "Saved into outs: 0 new, 0 replaced, 7 left alone (the same bytes).");
   } finally {
     server.stop();
   }
