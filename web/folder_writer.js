@@ -102,16 +102,24 @@ async function subfolder(root, parts, made, create) {
   return folder;
 }
 
-/** What the folder holds at each path (null: nothing there). */
-async function heldAt(root, paths) {
+/**
+ * What the folder holds at each path (null: nothing there). A disk that
+ * folds case finds "sfx/SFX1.S" at "sfx/sfx1.s": names gets the file's own
+ * path there, where it differs.
+ */
+async function heldAt(root, paths, names = new Map()) {
   const held = new Map();
   const made = new Map();
   for (const path of paths) {
     const parts = path.split("/");
     const name = parts.pop();
     try {
-      const file = await (await (await subfolder(root, parts, made, false)).getFileHandle(name)).getFile();
+      const handle = await (await subfolder(root, parts, made, false)).getFileHandle(name);
+      const file = await handle.getFile();
       held.set(path, new Uint8Array(await file.arrayBuffer()));
+      const folders = await Promise.all(parts.map((_, i) => made.get(parts.slice(0, i + 1).join("/"))));
+      const there = [...folders.map((folder) => folder.name), handle.name].join("/");
+      if (there !== path) names.set(path, there);
     } catch {
       held.set(path, null);
     }
@@ -144,8 +152,9 @@ async function removeOutput(root, path) {
 
 /**
  * Writes every converted file into the folder. The user's own files there
- * (other bytes than the page wrote) are first put to askUser(paths), which
- * resolves to the set of those to replace. Resolves to what it did, in
+ * (other bytes than the page wrote) are first put to askUser(paths, names),
+ * names their own paths where a disk that folds case gives them otherwise,
+ * which resolves to the set of those to replace. Resolves to what it did, in
  * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
  * 2 failed and were not written."), whether Stop ended it and the names of
  * the user's files kept: { said, stopped, kept }.
@@ -163,12 +172,13 @@ export async function saveIntoFolder(folder, askUser) {
     else failed++;
   }
   setWork("Comparing", 0, 0);
-  const held = await heldAt(folder, wanted.keys());
+  const namesThere = new Map();
+  const held = await heldAt(folder, wanted.keys(), namesThere);
   setWork(null);
   const theirs = planFolder({ wanted, held, written: record.written })
     .filter(({ step }) => step === "ask")
     .map(({ path }) => path);
-  const replace = theirs.length === 0 ? new Set() : await askUser(theirs);
+  const replace = theirs.length === 0 ? new Set() : await askUser(theirs, namesThere);
   const steps = planFolder({ wanted, held, written: record.written, replace });
   const done = { write: 0, replace: 0, same: 0, ask: 0 };
   const made = new Map();
@@ -186,7 +196,8 @@ export async function saveIntoFolder(folder, askUser) {
   const stopped = looked < steps.length;
   record.written = writtenAfter(record.written, steps.slice(0, looked), wanted);
   await storeRecord(record);
-  const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => path);
+  // The user's files kept, by their own names.
+  const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => namesThere.get(path) ?? path);
   // The page's earlier outputs that this Save does not write (another
   // form's, or of files no longer listed) stay: said once of each.
   record.told ??= new Set();
@@ -236,14 +247,15 @@ const wantedOf = (state) => new Map([...state.values()].filter((one) => one.stat
  * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }; of
  * one change, its line: { text: "12:04:31: sfx/new.s added", names: [] }.
  */
-function lookReport(when, told, unseen, steps, after, written) {
+function lookReport(when, told, unseen, steps, after, written, namesThere) {
   // Of the user's files: one where a new output would have gone, the
   // page's output changed since it wrote it, and one that it never wrote.
   const stepOf = new Map(steps.map(({ path, step }) => [path, step]));
   const instrumentOf = new Map([...after.values()].map((one) => [one.output, one.shown]));
   const theirs = (path) => {
-    if (stepOf.get(path) === "ask") return `${path} holds bytes that this page did not write: left as it is, and the output of ${instrumentOf.get(path)} was not written`;
-    return written.has(path) ? `${path} was changed since this page wrote it: left as it is` : `${path} holds bytes that this page did not write: left as it is`;
+    const own = namesThere.get(path) ?? path;
+    if (stepOf.get(path) === "ask") return `${own} holds bytes that this page did not write: left as it is, and the output of ${instrumentOf.get(path)} was not written`;
+    return written.has(path) ? `${own} was changed since this page wrote it: left as it is` : `${own} holds bytes that this page did not write: left as it is`;
   };
   const counts = [
     [told.added.length, "added"],
@@ -336,7 +348,8 @@ async function lookAgain(mine, report) {
     (path) => !(wanted.has(path) && sameBytes(mine.previous.get(path), wanted.get(path))),
   );
   const record = mine.record;
-  const held = await heldAt(record.handle, touched);
+  const namesThere = new Map();
+  const held = await heldAt(record.handle, touched, namesThere);
   if (mine.stopped) return;
   const steps = planFolder({ wanted, held, written: record.written, previous: mine.previous, keep });
   const made = new Map();
@@ -369,7 +382,7 @@ async function lookAgain(mine, report) {
   const writtenNow = new Set(done.filter(({ step }) => step === "write" || step === "replace").map(({ path }) => path));
   for (const one of after.values()) if (one.status === 0 && writtenNow.has(one.output)) markUpdated(one.entry, when);
   if (done.some(({ step }) => step !== "same")) await storeRecord(record);
-  const said = lookReport(when, told, unseen, done, after, writtenBefore);
+  const said = lookReport(when, told, unseen, done, after, writtenBefore, namesThere);
   if (said !== null) report(said);
 }
 

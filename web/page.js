@@ -153,7 +153,7 @@ function listReplaced(why) {
  * Asks what to do with the user's own files that a Save would replace;
  * resolves to the set of those to replace.
  */
-function askAboutTheirs(folderName, paths) {
+function askAboutTheirs(folderName, paths, names) {
   const question = byId("replace-question");
   byId("replace-question-text").textContent =
     `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} bytes that this page did not write, ` +
@@ -162,7 +162,8 @@ function askAboutTheirs(folderName, paths) {
     ...paths.map((path) => {
       const box = Object.assign(document.createElement("input"), { type: "checkbox", value: path });
       const label = document.createElement("label");
-      label.append(box, Object.assign(document.createElement("bdi"), { textContent: path }), " holds bytes that this page did not write");
+      // Named as the user's file is, which a disk that folds case may write otherwise.
+      label.append(box, Object.assign(document.createElement("bdi"), { textContent: names.get(path) ?? path }), " holds bytes that this page did not write");
       const item = document.createElement("li");
       item.append(label);
       return item;
@@ -413,7 +414,7 @@ function start() {
     focusAtEnd = byId("save-into-folder");
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
-    const { said, stopped, kept } = await saveIntoFolder(folder, (paths) => askAboutTheirs(folder.name, paths));
+    const { said, stopped, kept } = await saveIntoFolder(folder, (paths, names) => askAboutTheirs(folder.name, paths, names));
     savedFor = stopped ? null : { form: pageState.form, syntax: pageState.syntax };
     reportFolder({ text: said, names: kept.map((path) => `${path} holds bytes that this page did not write: kept as it is`) }, { fresh: true });
     showFolderControls();

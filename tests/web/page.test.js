@@ -1810,6 +1810,20 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.doesNotMatch(await page.$eval("#folder-report", (p) => p.textContent), /could not|vanish/);
     await page.evaluate(() => window.readableAgain());
     assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "vanish.s added");
+    // On a disk that folds case, a file of the user's where a new output
+    // would go is named as it is there, never by the page's path.
+    await writePrivate("outputs/MINE.S", Buffer.from("my own, in capitals\n"));
+    await writePrivate("instruments/mine.ins", folderBytes("lead.ins"));
+    assert.equal(
+      (await reportSaying("MINE.S holds")).line.replace(/^\S+ /, ""),
+      "MINE.S holds bytes that this page did not write: left as it is, and the output of mine.ins was not written",
+    );
+    await writePrivate("instruments/mine.ins", null);
+    await page.waitForFunction(
+      () => document.querySelector("#folder-report > :last-child p").textContent.endsWith(": MINE.S holds bytes that this page did not write: left as it is"),
+      { timeout: 10000 },
+    );
+    assert.deepEqual((await readPrivate("outputs"))["MINE.S"], new Uint8Array(Buffer.from("my own, in capitals\n")));
     // Thirty instruments come, then go at once: the report counts them, and
     // names them only on demand.
     for (let i = 1; i <= 30; i++) await writePrivate(`instruments/many/sfx${i}.ins`, folderBytes("lead.ins"));
