@@ -1926,7 +1926,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
   }
 });
 
-test("an output keeps its name whatever is added beside it: a folder saved and kept in step, then loose files added", { skip: browserName === "firefox" && "Firefox has no File System Access API" }, async () => {
+test("an output keeps its name whatever is added beside it: a folder saved and kept in step, then loose files added", { skip: browserName === "firefox" && "Firefox has no File System Access API" }, async (t) => {
   const parent = mkdtempSync(join(scratch, "stay-"));
   const lead = readFileSync(sourcePath("examples/lead.ins"));
   const other = readFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"));
@@ -1963,6 +1963,9 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     assert.equal(await page.$eval("#folder-report p", (p) => p.textContent), "Saved into outs: 3 new, 0 replaced, 0 left alone (the same bytes).");
     const first = { "notes.txt": new Uint8Array(Buffer.from("the user's own notes\n")), "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead) };
     assert.deepEqual(await readPrivate("outs"), first);
+    // What the folder held after each step, for the record.
+    const heldNames = async (step) => t.diagnostic(`${step}: outs holds ${Object.keys(await readPrivate("outs")).sort().join(", ")}`);
+    await heldNames("the folder saved");
     // Before keeping starts, a new instrument, and another whose output
     // would land on a file of the user's: the first look finds both. That
     // file stays, and the report says that the output was written nowhere.
@@ -2011,6 +2014,10 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     await saved();
     assert.equal(await page.$eval("#folder-report > :last-child p", (p) => p.textContent), "Saved into outs: 2 new, 0 replaced, 4 left alone (the same bytes).");
     assert.deepEqual(await readPrivate("outs"), { ...first, "extra.s": converted(lead), "sfx1.s": converted(other) });
+    await heldNames("two loose files added, saved again");
+    // The zip's members are the same names, with the command's bytes.
+    const zipped = unpackZip(await downloadZip(`kelpwyn-${await page.$eval("#syntax", (select) => select.value)}.zip`));
+    assert.deepEqual(zipped, { "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead), "late.s": converted(lead), "extra.s": converted(lead), "sfx1.s": converted(other) });
     // Kept in step, the folder's outputs are written where the Save wrote them.
     await writePrivate("game/sfx/sfx1.ins", other);
     await lookSaying("sfx/sfx1.s written again");
@@ -2029,6 +2036,7 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     const after = await readPrivate("outs");
     assert.deepEqual(after["A-3.s"], converted(other));
     assert.equal(after["A-2.s"], undefined);
+    await heldNames("A-2.ins added, the kept folder followed");
 
     // A Save in another form writes beside the earlier outputs, and says,
     // once, that they stay.
@@ -2043,6 +2051,7 @@ test("an output keeps its name whatever is added beside it: a folder saved and k
     const earlier = Object.keys(after).filter((path) => path.endsWith(".s")).length;
     assert.equal(await saveLine(), `Saved into outs: 7 new, 0 replaced, 0 left alone (the same bytes); ${earlier - 1} earlier outputs of this page stay as they were: Save removes nothing.`);
     assert.equal(await saveLine(), "Saved into outs: 0 new, 0 replaced, 7 left alone (the same bytes).");
+    await heldNames("saved as hex lists");
   } finally {
     server.stop();
   }
