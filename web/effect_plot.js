@@ -30,13 +30,20 @@ function label(className, text, style) {
 // A plot that is wider than its place scrolls, and then takes the focus, so
 // that the keyboard can scroll it too; one that fits is no tab stop. A plot
 // with a mark (data-mark-at, its place as a fraction of the width) shows
-// that mark in its middle, again as its size changes, until it is scrolled
-// by hand.
+// that mark in its middle, or further right where its label (to the left
+// of its line) would be cut, again as its size changes, until it is
+// scrolled by hand.
 const overflowing = new ResizeObserver((seen) => {
   for (const { target } of seen) {
     if (target.scrollWidth > target.clientWidth) {
       const { markAt } = target.dataset;
-      if (markAt !== undefined) target.scrollLeft = Number(markAt) * target.scrollWidth - target.clientWidth / 2;
+      if (markAt !== undefined) {
+        const middle = Number(markAt) * target.scrollWidth - target.clientWidth / 2;
+        const label = target.querySelector(".limit-label") ?? target.querySelector(".stop-label");
+        // Where the label starts, in the scrolled content, less a few px of room.
+        const labelStart = label === null ? Infinity : label.getBoundingClientRect().left - target.getBoundingClientRect().left + target.scrollLeft - 4;
+        target.scrollLeft = Math.min(middle, labelStart);
+      }
       target.setAttribute("tabindex", "0");
       target.setAttribute("role", "group");
       target.setAttribute("aria-label", "The plot, wider than its place: scroll it sideways");

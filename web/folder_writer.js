@@ -10,8 +10,7 @@
 // output taken away.
 import { counted, plural } from "./counts.js";
 import { handleFiles, markUpdated, outputNames, pageState, readFirstBytes, removeEntries, setWork, stopWanted, updateEntry } from "./page_state.js";
-import { insideFolder, outputPaths } from "./output_names.js";
-import { formRow } from "./output_forms.js";
+import { insideFolder } from "./output_names.js";
 import { keptInStep, lookChanges, planFolder, sameBytes, writtenAfter } from "./folder_plan.js";
 
 /** Whether the browser can hand the page a folder to write. */
@@ -103,16 +102,24 @@ async function subfolder(root, parts, made, create) {
   return folder;
 }
 
-/** What the folder holds at each path (null: nothing there). */
-async function heldAt(root, paths) {
+/**
+ * What the folder holds at each path (null: nothing there). A disk that
+ * folds case finds "sfx/SFX1.S" at "sfx/sfx1.s": names gets the file's own
+ * path there, where it differs.
+ */
+async function heldAt(root, paths, names = new Map()) {
   const held = new Map();
   const made = new Map();
   for (const path of paths) {
     const parts = path.split("/");
     const name = parts.pop();
     try {
-      const file = await (await (await subfolder(root, parts, made, false)).getFileHandle(name)).getFile();
+      const handle = await (await subfolder(root, parts, made, false)).getFileHandle(name);
+      const file = await handle.getFile();
       held.set(path, new Uint8Array(await file.arrayBuffer()));
+      const folders = await Promise.all(parts.map((_, i) => made.get(parts.slice(0, i + 1).join("/"))));
+      const there = [...folders.map((folder) => folder.name), handle.name].join("/");
+      if (there !== path) names.set(path, there);
     } catch {
       held.set(path, null);
     }
@@ -159,8 +166,9 @@ async function removeOutput(root, path) {
 
 /**
  * Writes every converted file into the folder. The user's own files there
- * (other bytes than the page wrote) are first put to askUser(paths), which
- * resolves to the set of those to replace. Resolves to what it did, in
+ * (other bytes than the page wrote) are first put to askUser(paths, names),
+ * names their own paths where a disk that folds case gives them otherwise,
+ * which resolves to the set of those to replace. Resolves to what it did, in
  * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
  * 2 failed and were not written."), whether Stop ended it and the names of
  * the user's files kept: { said, stopped, kept }.
@@ -178,16 +186,18 @@ export async function saveIntoFolder(folder, askUser) {
     else failed++;
   }
   setWork("Comparing", 0, 0);
-  const held = await heldAt(folder, wanted.keys());
+  const namesThere = new Map();
+  const held = await heldAt(folder, wanted.keys(), namesThere);
   setWork(null);
   const theirs = planFolder({ wanted, held, written: record.written })
     .filter(({ step }) => step === "ask")
     .map(({ path }) => path);
-  const replace = theirs.length === 0 ? new Set() : await askUser(theirs);
+  const replace = theirs.length === 0 ? new Set() : await askUser(theirs, namesThere);
   const steps = planFolder({ wanted, held, written: record.written, replace });
   const done = { write: 0, replace: 0, same: 0, ask: 0 };
   const made = new Map();
-  setWork("Saving", 0, entries.length);
+  // One total throughout: the files that can be saved.
+  setWork("Saving", 0, steps.length);
   let looked = 0;
   for (const [i, { path, step }] of steps.entries()) {
     // Stopped, what is written stays written.
@@ -200,43 +210,67 @@ export async function saveIntoFolder(folder, askUser) {
   const stopped = looked < steps.length;
   record.written = writtenAfter(record.written, steps.slice(0, looked), wanted);
   await storeRecord(record);
-  const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => path);
+  // The user's files kept, by their own names.
+  const kept = steps.filter(({ step }) => step === "ask").map(({ path }) => namesThere.get(path) ?? path);
+  // The page's earlier outputs that this Save does not write (another
+  // form's, or of files no longer listed) stay: said once of each.
+  record.told ??= new Set();
+  const stay = [...record.written.keys()].filter((path) => !wanted.has(path) && !record.told.has(path));
+  for (const path of stay) record.told.add(path);
   const said =
-    `${stopped ? `Stopped after ${counted(looked)} of ${plural(entries.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
+    `${stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
     `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
     (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +
     (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +
+    (stay.length === 0 ? "" : `; ${plural(stay.length, "earlier output")} of this page ${stay.length === 1 ? "stays as it was" : "stay as they were"}: Save removes nothing`) +
     (stopped ? "; the rest were not written." : ".");
   setWork(null);
   return { said, stopped, kept };
 }
 
 /**
- * What the kept folder's instruments want, named inside that folder (files
- * added to the list from elsewhere are not its own): by instrument path,
- * { path, shown, output, status, message, bytes }.
+ * What the kept folder's instruments want (files added to the list from
+ * elsewhere are not its own), each at the output path that the list gives
+ * it, as a Save does: by instrument path, { path, shown, output, status,
+ * message, bytes }.
  */
 function folderState(source) {
   const prefix = `${source.name}/`;
-  const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix));
-  const shown = own.map((entry) => insideFolder(entry.path, source.name));
-  const outputs = outputPaths(shown, formRow(pageState.form).extension);
+  const names = outputNames();
+  const own = pageState.entries.filter((entry) => entry.path.startsWith(prefix) && entry.place === source.name);
   return new Map(
-    own.map((entry, i) => {
+    own.map((entry) => {
       const result = pageState.results.get(entry.id);
       const message = result.status === 0 ? "" : result.message.trim().replace(/^ERROR: /, "");
-      return [entry.path, { path: entry.path, shown: shown[i], output: outputs[i], status: result.status, message, bytes: result.output, entry }];
+      const shown = insideFolder(entry.path, source.name);
+      return [entry.path, { path: entry.path, shown, output: names.get(entry.id), status: result.status, message, bytes: result.output, entry }];
     }),
   );
+}
+
+/** Of outputs renamed ([from, to] paths), those whose earlier name the page wrote into the folder saved into, or kept in step. */
+export function renamedThere(renamed) {
+  const record = keeping?.record ?? target;
+  return record === null ? [] : renamed.filter(([from]) => record.written.has(from));
 }
 
 const wantedOf = (state) => new Map([...state.values()].filter((one) => one.status === 0).map((one) => [one.output, one.bytes]));
 
 /**
  * A look's report, counts first, each change told once:
- * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }.
+ * { text: "12:04:31: 3 written again, 1 removed", names: [lines] }; of
+ * one change, its line: { text: "12:04:31: sfx/new.s added", names: [] }.
  */
-function lookReport(when, told, unseen) {
+function lookReport(when, told, unseen, steps, after, written, namesThere) {
+  // Of the user's files: one where a new output would have gone, the
+  // page's output changed since it wrote it, and one that it never wrote.
+  const stepOf = new Map(steps.map(({ path, step }) => [path, step]));
+  const instrumentOf = new Map([...after.values()].map((one) => [one.output, one.shown]));
+  const theirs = (path) => {
+    const own = namesThere.get(path) ?? path;
+    if (stepOf.get(path) === "ask") return `${own} holds bytes that this page did not write: left as it is, and the output of ${instrumentOf.get(path)} was not written`;
+    return written.has(path) ? `${own} was changed since this page wrote it: left as it is` : `${own} holds bytes that this page did not write: left as it is`;
+  };
   const counts = [
     [told.added.length, "added"],
     [told.changed.length, "written again"],
@@ -244,7 +278,7 @@ function lookReport(when, told, unseen) {
     [told.renamed.length, "renamed"],
     [told.removed.length, "removed"],
     [told.fails.length, told.fails.length === 1 ? "now fails" : "now fail"],
-    [told.theirs.length, "of yours left as they are"],
+    [told.theirs.length, told.theirs.length === 1 ? "of yours left as it is" : "of yours left as they are"],
     [told.undone.length, "not done, tried again at the next look"],
   ].filter(([n]) => n > 0);
   const names = [
@@ -254,13 +288,17 @@ function lookReport(when, told, unseen) {
     ...told.renamed.map(([from, to]) => `${from} renamed ${to}`),
     ...told.removed.map((path) => `${path} removed`),
     ...told.fails.map(([path, message, output]) => `${path} now fails: ${message}${output === null ? "" : `; ${output} keeps its last good effect`}`),
-    ...told.theirs.map((path) => `${path} holds other words than the page wrote: left as it is`),
+    ...told.theirs.map(theirs),
     ...told.undone.map(([path, what, why]) => `${path} could not be ${what} (${why}): tried again at the next look`),
   ];
   const parts = counts.map(([n, words]) => `${counted(n)} ${words}`);
   if (unseen.length > 0) parts.push(`${plural(unseen.length, "file")} not kept in step, as the browser does not let the page read ${unseen.length === 1 ? "it" : "them"} again`);
   names.push(...unseen.map((path) => `${path} not kept in step: the browser does not let the page read it again`));
-  return parts.length === 0 ? null : { text: `${when.toLocaleTimeString("en-GB")}: ${parts.join(", ")}`, names };
+  if (parts.length === 0) return null;
+  const time = when.toLocaleTimeString("en-GB");
+  // One change: its line names its file.
+  if (names.length === 1) return { text: `${time}: ${names[0]}`, names: [] };
+  return { text: `${time}: ${parts.join(", ")}`, names };
 }
 
 /**
@@ -315,7 +353,7 @@ async function lookAgain(mine, report) {
     // Read again but the same (the first look reads every file): only its
     // time and size are new.
     if (entry !== undefined && sameBytes(entry.bytes, read.bytes)) Object.assign(entry, { modified: read.modified, size: read.size });
-    else updateEntry(path, read);
+    else updateEntry(path, read, source.name);
   }
   const gone = [...known.keys()].filter((path) => !seen.has(path));
   if (gone.length > 0) removeEntries(gone);
@@ -326,7 +364,8 @@ async function lookAgain(mine, report) {
     (path) => !(wanted.has(path) && sameBytes(mine.previous.get(path), wanted.get(path))),
   );
   const record = mine.record;
-  const held = await heldAt(record.handle, touched);
+  const namesThere = new Map();
+  const held = await heldAt(record.handle, touched, namesThere);
   if (mine.stopped) return;
   const steps = planFolder({ wanted, held, written: record.written, previous: mine.previous, keep });
   const made = new Map();
@@ -346,6 +385,7 @@ async function lookAgain(mine, report) {
       }
     }
   }
+  const writtenBefore = record.written;
   record.written = writtenAfter(record.written, done, wanted);
   const previous = new Map(wanted);
   // A step not done is tried again at the next look: it is wanted as it was.
@@ -368,7 +408,7 @@ async function lookAgain(mine, report) {
   const writtenNow = new Set(done.filter(({ step }) => step === "write" || step === "replace").map(({ path }) => path));
   for (const one of after.values()) if (one.status === 0 && writtenNow.has(one.output)) markUpdated(one.entry, when);
   if (done.some(({ step }) => step !== "same")) await storeRecord(record);
-  const said = lookReport(when, told, unseen);
+  const said = lookReport(when, told, unseen, done, after, writtenBefore, namesThere);
   if (said !== null) report(said);
 }
 

@@ -79,26 +79,35 @@ function numberedPath(extension) {
 function ownOutputs(paths, extension) {
   const wanted = wantedNames(paths);
   const pathOf = numberedPath(extension);
-  return { wanted, pathOf, own: wanted.map((name) => pathOf(name, 1)) };
+  return { wanted, pathOf, own: wanted.map((name) => pathOf(name, 1)), extension };
 }
 
-/** Why each output was numbered (numberingReasons), from its own output path. */
-function reasonsFrom(own, outputs) {
+/**
+ * Why each output was numbered (numberingReasons), from its own output
+ * path: the output that has its own name, else the folder of that name,
+ * else (an output that keeps the number it was given before) met null;
+ * for an output with its own name, whether it was made storable.
+ */
+function reasonsFrom({ wanted, own, extension }, outputs, folders) {
   // Most sets number nothing: the outputs' keys only for one that does.
   let byKey = null;
   return outputs.map((path, i) => {
-    if (path === own[i]) return null;
+    if (path === own[i]) {
+      // Its own name, made storable: the name that it would have had.
+      const whole = `${wanted[i].folders.start}${wanted[i].base}.${extension}`;
+      return own[i] === whole ? null : { own: whole, met: null, folder: false, storable: true };
+    }
     // Stryker disable next-line LogicalOperator,AssignmentOperator: only a shortcut; the keys made again are the same
     byKey ??= new Map(outputs.map((output, k) => [collationKey(output), k]));
-    const other = byKey.get(collationKey(own[i]));
-    return { own: own[i], met: other === undefined ? own[i] : outputs[other], folder: other === undefined };
+    const key = collationKey(own[i]);
+    const other = byKey.get(key);
+    if (other !== undefined) return { own: own[i], met: outputs[other], folder: false };
+    return folders.has(key) ? { own: own[i], met: own[i], folder: true } : { own: own[i], met: null, folder: false };
   });
 }
 
-/** The outputs (outputPaths) of wanted names with their own output paths. */
-function numberedOutputs({ wanted, pathOf, own: ownPaths }) {
-  // A file may take neither a name that a folder has, nor one that another
-  // file has of its own.
+/** Every folder of the wanted names, as its key (each start of each path's folders). */
+function folderKeys(wanted) {
   const folders = new Set();
   const seen = new Set();
   for (const { folders: folder } of wanted) {
@@ -107,36 +116,72 @@ function numberedOutputs({ wanted, pathOf, own: ownPaths }) {
     const { parts } = folder;
     for (let i = 1; i <= parts.length; i++) folders.add(collationKey(parts.slice(0, i).join("/")));
   }
+  return folders;
+}
+
+/**
+ * The outputs (outputPaths) of wanted names with their own output paths,
+ * and each one's number (1: its own name). An output given a number before
+ * (numbers[i]) keeps it while that name is free, whatever came or went
+ * since; the others are numbered after them, in the order of the paths.
+ */
+function numberedOutputs({ wanted, pathOf, own: ownPaths }, folders, before = []) {
+  // A file may take neither a name that a folder has, nor one that another
+  // file has of its own.
   const ownKeys = ownPaths.map(collationKey);
   const own = new Set(ownKeys);
-  // Most sets: no two names meet, and none is a folder's.
+  // Most sets: no two names meet, none is a folder's, and none was numbered before.
   // Stryker disable next-line ConditionalExpression,LogicalOperator,MethodExpression: only a shortcut; the numbering below gives the same outputs
-  if (own.size === ownKeys.length && !ownKeys.some((key) => folders.has(key))) return ownPaths.slice();
+  if (own.size === ownKeys.length && !ownKeys.some((key) => folders.has(key)) && !before.some((number) => number > 1)) {
+    return { outputs: ownPaths.slice(), numbers: ownPaths.map(() => 1) };
+  }
   const given = new Set();
-  return wanted.map((name, i) => {
+  const outputs = new Array(wanted.length);
+  const numbers = new Array(wanted.length);
+  const free = (key, number) => !given.has(key) && !folders.has(key) && (number === 1 || !own.has(key));
+  wanted.forEach((name, i) => {
+    const number = before[i];
+    if (number === undefined) return;
+    const path = number === 1 ? ownPaths[i] : pathOf(name, number);
+    const key = collationKey(path);
+    if (!free(key, number)) return;
+    given.add(key);
+    outputs[i] = path;
+    numbers[i] = number;
+  });
+  wanted.forEach((name, i) => {
+    if (outputs[i] !== undefined) return;
     let path = ownPaths[i];
     let key = ownKeys[i];
+    let number = 1;
     // A number never gives a name that a file of the set has of its own.
-    for (let number = 2; given.has(key) || folders.has(key) || (path !== ownPaths[i] && own.has(key)); number++) {
+    while (!free(key, number)) {
+      number = number === 1 ? 2 : number + 1;
       path = pathOf(name, number);
       key = collationKey(path);
     }
     given.add(key);
-    return path;
+    outputs[i] = path;
+    numbers[i] = number;
   });
+  return { outputs, numbers };
 }
 
 /**
- * Why each output was numbered, in the order of the paths: for an output
- * that does not have its own name, { own, met, folder }: the name that it
- * would have had, and the other output (or, folder true, the folder) that
- * has that name without case; null for an output with its own name.
+ * Why each output was numbered or made storable, in the order of the
+ * paths: for an output that does not have its own name, { own, met,
+ * folder }: the name that it would have had, and the other output (or,
+ * folder true, the folder) that has that name without case; for one whose
+ * name was made storable ("back\\slash" as "back_slash"), { own, met: null,
+ * folder: false, storable: true }, own the name that could not be stored;
+ * null for an output with its own name as it is.
  * @param {string[]} paths the instrument paths, as outputPaths takes them
  * @param {string[]} outputs their outputPaths
  * @param {string} extension the form's, as outputPaths takes it
  */
 export function numberingReasons(paths, outputs, extension) {
-  return reasonsFrom(ownOutputs(paths, extension).own, outputs);
+  const owned = ownOutputs(paths, extension);
+  return reasonsFrom(owned, outputs, folderKeys(owned.wanted));
 }
 
 /**
@@ -148,14 +193,27 @@ export function numberingReasons(paths, outputs, extension) {
  * @param {string} extension the form's, without the dot: "s"
  */
 export function outputPaths(paths, extension) {
-  return numberedOutputs(ownOutputs(paths, extension));
+  const owned = ownOutputs(paths, extension);
+  return numberedOutputs(owned, folderKeys(owned.wanted)).outputs;
 }
 
-/** outputPaths and numberingReasons at once, each name made once: { outputs, reasons }. */
-export function outputsAndReasons(paths, extension) {
+/**
+ * outputPaths and numberingReasons at once, each name made once, for
+ * outputs that stay named as they were: an output numbered before (before[i],
+ * 1 for its own name, undefined for a new one) keeps its number while no
+ * folder and no other output has that name, and no other file has it of its
+ * own; only the new ones are numbered anew. { outputs, reasons, numbers }:
+ * numbers to give as before next time. The reason of an output that keeps its
+ * number though its own name is free again has met null.
+ * @param {string[]} paths as outputPaths takes them
+ * @param {string} extension as outputPaths takes it
+ * @param {(number | undefined)[]} [before] each path's number the last time
+ */
+export function outputsAndReasons(paths, extension, before = []) {
   const owned = ownOutputs(paths, extension);
-  const outputs = numberedOutputs(owned);
-  return { outputs, reasons: reasonsFrom(owned.own, outputs) };
+  const folders = folderKeys(owned.wanted);
+  const { outputs, numbers } = numberedOutputs(owned, folders, before);
+  return { outputs, reasons: reasonsFrom(owned, outputs, folders), numbers };
 }
 
 /** The last part of an output path: the name of a file's own download. */

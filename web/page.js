@@ -4,12 +4,12 @@
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
 import { counted, plural } from "./counts.js";
-import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
 import { workText } from "./take_plan.js";
-import { canWriteFolders, keepInStep, keptNames, saveIntoFolder, targetName } from "./folder_writer.js";
+import { canWriteFolders, keepInStep, keptNames, renamedThere, saveIntoFolder, targetName } from "./folder_writer.js";
 
 const byId = (id) => document.getElementById(id);
 let announcing = null; // what the status line will announce the end of: "take", "zip" or "save"
@@ -85,13 +85,17 @@ function drawWork(at) {
   byId("work-text").textContent = workText(work, counted);
 }
 
-// How many of the folder's latest reports stay in view.
-const REPORTS_KEPT = 8;
+// How many of the folder's latest reports stay in view; the older ones,
+// up to REPORTS_KEPT in all, are folded away until asked for.
+const REPORTS_IN_VIEW = 3;
+const REPORTS_KEPT = 20;
 
 /**
  * Adds a report of the folder's to those shown, the newest last; a save
  * starts afresh. A report is its words, or { text, names }: counts first,
- * with the names in a list that opens on demand.
+ * with one name under them, or many in a list that opens on demand. The
+ * reports are a polite live region that says each addition once; nothing
+ * else says them.
  */
 function reportFolder(said, { fresh = false } = {}) {
   const { text, names = [] } = typeof said === "string" ? { text: said } : said;
@@ -100,9 +104,10 @@ function reportFolder(said, { fresh = false } = {}) {
   const one = document.createElement("div");
   one.className = "folder-report";
   one.append(Object.assign(document.createElement("p"), { textContent: text }));
-  if (names.length > 0) {
+  if (names.length === 1) one.append(Object.assign(document.createElement("p"), { textContent: names[0] }));
+  else if (names.length > 1) {
     const list = document.createElement("details");
-    list.append(Object.assign(document.createElement("summary"), { textContent: names.length === 1 ? "The file" : `The ${counted(names.length)} files` }));
+    list.append(Object.assign(document.createElement("summary"), { textContent: `The ${counted(names.length)} files` }));
     const items = document.createElement("ul");
     items.append(...names.map((name) => Object.assign(document.createElement("li"), { textContent: name })));
     list.append(items);
@@ -111,6 +116,27 @@ function reportFolder(said, { fresh = false } = {}) {
   report.append(one);
   while (report.childElementCount > REPORTS_KEPT) report.firstElementChild.remove();
   report.hidden = false;
+  foldEarlierReports();
+}
+
+/** Shows the latest reports, and the earlier ones only while they are asked for. */
+function foldEarlierReports() {
+  const report = byId("folder-report");
+  const toggle = byId("folder-report-earlier");
+  const earlier = report.childElementCount - REPORTS_IN_VIEW;
+  const open = toggle.getAttribute("aria-expanded") === "true";
+  toggle.hidden = report.hidden || earlier <= 0;
+  [...report.children].forEach((line, i) => (line.hidden = !open && i < earlier));
+  toggle.textContent = open ? "Hide the earlier reports" : `Show ${plural(Math.max(earlier, 0), "earlier report")}`;
+}
+
+/** Empties the folder's report: a new list is not the one it told of. */
+function clearFolderReport() {
+  const report = byId("folder-report");
+  report.replaceChildren();
+  report.hidden = true;
+  byId("folder-report-earlier").setAttribute("aria-expanded", "false");
+  foldEarlierReports();
 }
 
 /**
@@ -136,16 +162,17 @@ function listReplaced(why) {
  * Asks what to do with the user's own files that a Save would replace;
  * resolves to the set of those to replace.
  */
-function askAboutTheirs(folderName, paths) {
+function askAboutTheirs(folderName, paths, names) {
   const question = byId("replace-question");
   byId("replace-question-text").textContent =
-    `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} other words than this page wrote there, ` +
+    `${plural(paths.length, "file")} in ${folderName} ${paths.length === 1 ? "holds" : "hold"} bytes that this page did not write, ` +
     `and may be yours: ${paths.length === 1 ? "it stays" : "they stay"} as ${paths.length === 1 ? "it is" : "they are"} unless you say to replace ${paths.length === 1 ? "it" : "them"}.`;
   byId("replace-question-files").replaceChildren(
     ...paths.map((path) => {
       const box = Object.assign(document.createElement("input"), { type: "checkbox", value: path });
       const label = document.createElement("label");
-      label.append(box, Object.assign(document.createElement("bdi"), { textContent: path }), " holds other words");
+      // Named as the user's file is, which a disk that folds case may write otherwise.
+      label.append(box, Object.assign(document.createElement("bdi"), { textContent: names.get(path) ?? path }), " holds bytes that this page did not write");
       const item = document.createElement("li");
       item.append(label);
       return item;
@@ -212,12 +239,34 @@ function workEnded() {
   }
   if (ended === "take") {
     // The summary shows what the take gave: the line says the same for the
-    // ear, and shows only while the summary does not.
-    say(byId("summary-text").textContent, { quiet: !byId("summary").hidden });
+    // ear, and shows only while the summary does not. Files read again in
+    // place of their rows are said once, and shown; outputs that an
+    // addition renames where the page wrote them, by the folder's report,
+    // before anything is written.
+    const again = pageState.readAgain;
+    const renamed = renamedThere(pageState.renamed);
+    pageState.readAgain = [];
+    pageState.renamed = [];
+    if (renamed.length > 0) {
+      const kept = keptNames();
+      const where = kept?.outputs ?? targetName();
+      reportFolder(
+        `Adding them renames ${plural(renamed.length, "output")} already in ${where}: ` +
+          `${renamed.map(([from, to]) => `${from} becomes ${to}`).join(", ")}; ` +
+          (kept === null ? "the next Save writes the new names, and leaves the old files as they are." : `${where} follows at its next look.`),
+      );
+    }
+    const heading = byId("summary-text").textContent;
+    const readAgain = again.length === 0 ? "" : `${again.length === 1 ? shownPath(again[0]) : plural(again.length, "file")} read again. `;
+    say(`${readAgain}${heading}`, { quiet: readAgain === "" && !byId("summary").hidden });
     // On a small screen the controls fill the view: what the pick gave is
     // brought into it.
     const summary = byId("summary");
     if (!summary.hidden && summary.getBoundingClientRect().bottom > window.innerHeight) summary.scrollIntoView({ block: "nearest" });
+  } else if (ended === "save") {
+    // The folder's report, a live region of its own, says what a Save did:
+    // the line says it not again.
+    say("", { quiet: true });
   } else if (ended !== null) say(saidAtEnd, { quiet: true });
 }
 
@@ -303,7 +352,10 @@ function start() {
     input.addEventListener("change", () => {
       const items = itemsOf(input);
       const name = folderPick ? sharedFolder(items.map((item) => item.path)) : null;
-      if (!adding) listReplaced("other instruments were chosen.");
+      if (!adding) {
+        clearFolderReport();
+        listReplaced("other instruments were chosen.");
+      }
       // The note's Choose the folder adds it whole in place of what the drop gave of it.
       const insteadOf = choosingNotedFolder && adding ? sharedFolder(items.map((item) => item.path)) : null;
       choosingNotedFolder = false;
@@ -313,6 +365,11 @@ function start() {
       input.value = "";
     });
   }
+  byId("folder-report-earlier").addEventListener("click", (event) => {
+    const toggle = event.currentTarget;
+    toggle.setAttribute("aria-expanded", String(toggle.getAttribute("aria-expanded") !== "true"));
+    foldEarlierReports();
+  });
   byId("take-left-out").addEventListener("click", () => {
     focusAtEnd = byId("take-left-out");
     announceTake(true);
@@ -366,11 +423,9 @@ function start() {
     focusAtEnd = byId("save-into-folder");
     announcing = "save";
     say("Saving into the folder…", { quiet: true });
-    const { said, stopped, kept } = await saveIntoFolder(folder, (paths) => askAboutTheirs(folder.name, paths));
-    saidAtEnd = said;
+    const { said, stopped, kept } = await saveIntoFolder(folder, (paths, names) => askAboutTheirs(folder.name, paths, names));
     savedFor = stopped ? null : { form: pageState.form, syntax: pageState.syntax };
-    reportFolder({ text: said, names: kept.map((path) => `${path} holds other words: kept as it is`) }, { fresh: true });
-    say(said, { quiet: !stopped });
+    reportFolder({ text: said, names: kept.map((path) => `${path} holds bytes that this page did not write: kept as it is`) }, { fresh: true });
     showFolderControls();
   });
   byId("keep-in-step").addEventListener("change", async (event) => {
@@ -463,7 +518,10 @@ function start() {
     const onReplace = event.target instanceof Element && event.target.closest("#drop-replace") !== null;
     const adding = listed() && !onReplace;
     endDrag();
-    if (!adding) listReplaced("the list was replaced by a drop.");
+    if (!adding) {
+      clearFolderReport();
+      listReplaced("the list was replaced by a drop.");
+    }
     const dropped = droppedItems(event.dataTransfer);
     if (dropped.length > 0) take((counting) => droppedFiles(dropped, counting), { adding });
   });

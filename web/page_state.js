@@ -9,11 +9,13 @@ import { counted } from "./counts.js";
 import { insideFolder, outputsAndReasons, sharedFolder } from "./output_names.js";
 import { formRow } from "./output_forms.js";
 import { inSlices, nextTask } from "./scheduler.js";
-import { formKey, partedTake, pathOrder, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText } from "./take_plan.js";
+import { formKey, partedTake, pathOrder, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText, takenAgain } from "./take_plan.js";
 
 /**
- * entries   the files shown, in order: { id, path, bytes, modified, size,
- *           readAt, updated } (bytes null for a file that could not be
+ * entries   the files shown, in order: { id, path, place, bytes, modified,
+ *           size, readAt, updated } (place: the folder of the pick that the
+ *           file came in, where all its files were in one, else null; its
+ *           output is named from its path inside it; bytes null for a file that could not be
  *           read; modified and size are the file's own (null for a picked
  *           file in a browser that is slow to say them), readAt is when the
  *           page read it, updated when the page last wrote its output)
@@ -24,8 +26,12 @@ import { formKey, partedTake, pathOrder, pickedPath, sortedIn, staleEntries, sto
  *           null until the browser hands the page one that can be read
  *           again), else null
  * work      { doing, done, total } while work is under way, else null
- * note      what the browser kept from the page when the files were taken, or null
+ * note      { folders }: the folders dropped that the browser listed only as far
+ *           as it deems names safe, which may lack files, or null
  * stopped   what the work that Stop ended kept, in words, until the page says it; else null
+ * readAgain the entries of files that an addition read again in place of
+ *           their rows, and renamed: the outputs that it renamed ([from, to]
+ *           paths), until the page says them; else empty
  */
 export const pageState = {
   entries: [],
@@ -37,6 +43,8 @@ export const pageState = {
   work: null,
   note: null,
   stopped: null,
+  readAgain: [],
+  renamed: [],
 };
 
 // Reads started at a time: starting one costs a fifth of a millisecond in
@@ -124,9 +132,9 @@ async function convertStale(entries, stillWanted) {
   return inSlices(staleEntries(entries, resultForms, chosenKey()), convertEntry, stillWanted);
 }
 
-/** One file to take in: its path, and how to get its File (read only when its turn comes). */
-function fileItem(path, open, fromFolder, fromHandle = false) {
-  return { path, open, fromFolder, fromHandle };
+/** One file to take in: its path, and how to get its File (read only when its turn comes); place as an entry's, where it is known already. */
+function fileItem(path, open, fromFolder, fromHandle = false, place = undefined) {
+  return { path, open, fromFolder, fromHandle, place };
 }
 
 /** Files picked one by one (or dropped without folders): every one is converted. */
@@ -208,12 +216,8 @@ export async function droppedFiles(dropped, onFound) {
         found.length = start;
         await handleFiles(resolved, `${resolved.name}/`, found, onFound);
         // The browser says neither which names it kept back nor whether it
-        // kept any: the note names every kind that it keeps back.
-        note =
-          "This browser lists a dropped folder, for a page opened from disk, only as far as it deems names safe, " +
-          "and does not say whether it kept any back: names such as con.ins or clock$, names with a colon, a backslash " +
-          "or another character that Windows refuses, with a hidden character, starting with a space or a ~, ending in " +
-          "a dot or a space, shortcuts (.lnk), and desktop.ini and thumbs.db. Choose the folder to take every file.";
+        // kept any: the note names the folder.
+        note = { folders: [...(note?.folders ?? []), resolved.name] };
       }
       if (dropped.length === 1) folder = { name: entry?.name ?? resolved.name, handle: resolved?.kind === "directory" ? resolved : null };
     } else if (file !== null) {
@@ -307,7 +311,7 @@ async function readItem(item, bySlice) {
 }
 
 /** Reads and converts the items, converting each chunk while the next ones are read, progress(entries so far) after each; null when overtaken. */
-async function readAndConvert(items, stillWanted, progress) {
+async function readAndConvert(items, place, stillWanted, progress) {
   const entries = [];
   const chunks = Math.ceil(items.length / READ_CHUNK);
   const reads = [];
@@ -336,6 +340,7 @@ async function readAndConvert(items, stillWanted, progress) {
     const chunk = read.map((outcome, i) => ({
       id: nextEntryId++,
       path: items[c * READ_CHUNK + i].path,
+      place: items[c * READ_CHUNK + i].place ?? place,
       ...(outcome.status === "fulfilled" ? outcome.value : { bytes: null, modified: null, size: null }),
       readAt,
       updated: null,
@@ -380,11 +385,14 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     }
     if (!stillWanted()) return;
     const { converted, leftOut } = partedTake(taken.items, everything);
+    // The pick's own folder, where all its files are in one: its outputs are named inside it.
+    const place = taken.folder?.name ?? sharedFolder(taken.items.map((item) => item.path));
+    for (const file of leftOut) file.place = file.place ?? place;
     const before = adding ? pageState.entries.length : 0;
     const total = () => before + converted.length;
     setWork("Reading", before, total());
     let rowsShownAt = -Infinity;
-    const entries = await readAndConvert(stopAsked ? [] : converted, stillWanted, (read) => {
+    const entries = await readAndConvert(stopAsked ? [] : converted, place, stillWanted, (read) => {
       setWork("Reading", before + read.length, total());
       // A pick's rows show while the rest is read: its first files at once,
       // then more every so often, as each showing draws the list again.
@@ -414,18 +422,33 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       }
     }
     if (adding) {
-      // A folder added again whole takes the place of what was listed of it.
-      const stays = insteadOf === null ? pageState.entries : pageState.entries.filter((entry) => !entry.path.startsWith(`${insteadOf}/`));
+      const namesBefore = new Map(outputNames());
+      // A folder added again whole takes the place of what was listed of it;
+      // a file taken again at a path shown, of its row.
+      const others = insteadOf === null ? pageState.entries : pageState.entries.filter((entry) => !entry.path.startsWith(`${insteadOf}/`));
+      const { stays, pairs } = takenAgain(others, entries);
+      // What replaces a row keeps its output's name.
+      for (const [old, now] of pairs) outputNumbers.set(now.id, outputNumbers.get(old.id));
+      keepResultsOf([...stays, ...entries]);
       if (insteadOf !== null) {
-        keepResultsOf([...stays, ...entries]);
         pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
-        pageState.note = null;
       }
+      const leftAgain = new Set(stopped !== null ? [] : leftOut.map((file) => file.path));
       pageState.entries = sortedIn(stays, entries);
-      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut, stopped !== null ? [] : leftOut);
+      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut.filter((file) => !leftAgain.has(file.path)), stopped !== null ? [] : leftOut);
+      pageState.readAgain = pairs.map(([, now]) => now);
+      const namesAfter = outputNames();
+      const carried = new Map(pairs.map(([old, now]) => [now.id, old.id]));
+      pageState.renamed = [];
+      for (const entry of pageState.entries) {
+        const from = namesBefore.get(carried.get(entry.id) ?? entry.id);
+        if (from !== undefined && from !== namesAfter.get(entry.id)) pageState.renamed.push([from, namesAfter.get(entry.id)]);
+      }
       // Files added from elsewhere are not the folder's to keep in step.
       if (!everything) pageState.folder = null;
-      if (taken.note) pageState.note = taken.note;
+      // A folder taken whole again is no longer one that may lack files.
+      const noted = [...(pageState.note?.folders ?? []), ...(taken.note?.folders ?? [])].filter((name) => name !== insteadOf);
+      pageState.note = noted.length === 0 ? null : { folders: [...new Set(noted)] };
     } else {
       keepResultsOf(entries);
       pageState.entries = entries;
@@ -453,7 +476,7 @@ function keepResultsOf(entries) {
 /** Converts the left-out files of the folder too. */
 export function takeLeftOut() {
   const files = pageState.leftOut;
-  takeIn(async () => ({ items: files.map((file) => fileItem(file.path, file.open, true)), folder: null }), {
+  takeIn(async () => ({ items: files.map((file) => fileItem(file.path, file.open, true, false, file.place)), folder: null }), {
     adding: true,
     everything: true,
   });
@@ -551,11 +574,11 @@ export async function chooseOutput(form, syntax) {
   return true;
 }
 
-/** Puts a file read again ({ bytes, modified, size }, kept in step) in place of its entry, or adds it; returns the entry. */
-export function updateEntry(path, read) {
+/** Puts a file read again ({ bytes, modified, size }, kept in step in the folder place) in place of its entry, or adds it; returns the entry. */
+export function updateEntry(path, read, place) {
   let entry = pageState.entries.find((candidate) => candidate.path === path);
   if (entry === undefined) {
-    entry = { id: nextEntryId++, path, ...read, readAt: Date.now(), updated: null };
+    entry = { id: nextEntryId++, path, place, ...read, readAt: Date.now(), updated: null };
     pageState.entries = [...pageState.entries, entry].sort((a, b) => pathOrder(a.path, b.path));
     convertEntry(entry);
     stateChanged("entries");
@@ -582,6 +605,9 @@ export function markUpdated(entry, when) {
 
 let folderOf = { entries: null, folder: null };
 let namesOf = { entries: null, form: null, paths: null, renamed: null };
+// Each output's number (1: its own name) by entry id, as last given: an
+// output keeps its name while no other file or folder needs it.
+const outputNumbers = new Map();
 
 /** The folder that every file shown is in, when they are all in one (its name, as picked). */
 export function sharedFolderName() {
@@ -599,9 +625,12 @@ export function shownPath(entry) {
 /** Each file's output path in the chosen form, by id: one name for its download, its zip member and its file in a folder. */
 export function outputNames() {
   if (namesOf.entries !== pageState.entries || namesOf.form !== pageState.form) {
-    const shown = pageState.entries.map(shownPath);
+    const inPlace = pageState.entries.map((entry) => insideFolder(entry.path, entry.place ?? null));
     const { extension } = formRow(pageState.form);
-    const { outputs: paths, reasons } = outputsAndReasons(shown, extension);
+    const before = pageState.entries.map((entry) => outputNumbers.get(entry.id));
+    const { outputs: paths, reasons, numbers } = outputsAndReasons(inPlace, extension, before);
+    outputNumbers.clear();
+    pageState.entries.forEach((entry, i) => outputNumbers.set(entry.id, numbers[i]));
     namesOf = {
       entries: pageState.entries,
       form: pageState.form,

@@ -21,16 +21,16 @@ export const LOSS_KINDS = [
   { name: "parameters", lost: (lost) => lost.parameters.length > 0, words: (lost) => `parameters (${wordsList(lost.parameters.map(String))})` },
 ];
 
-/** The kinds that a result's instrument loses; none for a file that is no instrument. */
+/** The kinds that a result's effect loses of its instrument; none for a file that is no instrument, or whose conversion failed: no effect was made. */
 function lossesOf(result) {
   const lost = result.leftOut;
-  return lost === null ? [] : LOSS_KINDS.filter((kind) => kind.lost(lost));
+  return lost === null || result.status !== 0 ? [] : LOSS_KINDS.filter((kind) => kind.lost(lost));
 }
 
-/** Whether the effect loses anything of its instrument: the summary and Losses only ask of every file. */
+/** Whether the effect loses anything of its instrument (an effect that was made): the summary and Losses only ask of every file. */
 export function losesSomething(result) {
   const lost = result.leftOut;
-  return lost !== null && LOSS_KINDS.some((kind) => kind.lost(lost));
+  return lost !== null && result.status === 0 && LOSS_KINDS.some((kind) => kind.lost(lost));
 }
 
 /** A row's mark: "loses pulse, filter"; "" for a file that loses nothing. */

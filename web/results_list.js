@@ -11,19 +11,22 @@ import { fileName, sharedFolder } from "./output_names.js";
 import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
 import { formRow } from "./output_forms.js";
 import { nextTask } from "./scheduler.js";
-import { composed, keeps, listedText, nameQuery, narrowed } from "./list_filters.js";
+import { composed, emptiedText, keeps, listedText, nameQuery, narrowed, noFilters, OUTCOME_FILTERS } from "./list_filters.js";
 
 const ROWS_PER_BLOCK = 50;
 
 let blocks = []; // { node, from, to, drawn }, in order, over the files listed
 let listed = []; // the entries the list shows: all of them, or those that the ticked filters keep
 // The filters on: name is what a listed file's name must hold ("" for any).
-const filters = { failuresOnly: false, lossesOnly: false, name: "" };
+const filters = noFilters();
 const isFailure = (entry) => pageState.results.get(entry.id).status !== 0;
 const isLoss = (entry) => losesSomething(pageState.results.get(entry.id));
 /** Whether the list shows the entry: each filter that is on narrows it (a file's outcome asked only where one is). */
-const isListed = (entry) =>
-  keeps({ path: shownPath(entry), failed: filters.failuresOnly && isFailure(entry), loses: filters.lossesOnly && isLoss(entry) }, filters);
+function isListed(entry) {
+  const file = { path: shownPath(entry) };
+  for (const { key, field, holds } of OUTCOME_FILTERS) file[field] = filters[key] && holds(pageState.results.get(entry.id));
+  return keeps(file, filters);
+}
 const filtered = () => narrowed(filters);
 const entryById = new Map();
 const rowById = new Map(); // the drawn rows
@@ -74,11 +77,18 @@ function twinTexts() {
   return texts;
 }
 
-/** " → Lead-2.s (another file has the name lead.s)" for an output numbered so that no two names meet; else "". */
+/**
+ * " → Lead-2.s (another file has the name lead.s)" for an output numbered
+ * so that no two names meet, or " → Lead-2.s (as named before, when another
+ * file had the name Lead.s)" for one that keeps its number; else "".
+ */
 function renamedText(entry) {
   const renamed = renamedNames().get(entry.id);
   if (renamed === undefined) return "";
-  return ` → ${fileName(outputNames().get(entry.id))} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
+  const output = fileName(outputNames().get(entry.id));
+  if (renamed.storable) return ` → ${output} (the name ${shownName(fileName(renamed.own))} cannot be stored everywhere)`;
+  if (renamed.met === null) return ` → ${output} (as named before, when another file had the name ${fileName(renamed.own)})`;
+  return ` → ${output} (${renamed.folder ? "a folder" : "another file"} has the name ${fileName(renamed.met)})`;
 }
 
 function updateRow(view, entry) {
@@ -252,16 +262,14 @@ export function drawList() {
 /** What an empty list says: why no file is listed. */
 function emptyListText() {
   if (filters.name !== "") return `No file listed here has a name that holds “${document.getElementById("name-filter").value}”.`;
-  if (filters.failuresOnly && filters.lossesOnly) return "No file both fails and loses something in conversion.";
-  return filters.failuresOnly ? "No file failed." : "No file loses anything in conversion.";
+  return emptiedText(filters);
 }
 
-/** Unticks Failures only and Losses only and empties the name filter: a new pick or a clear lists every file again. */
+/** Unticks every filter by outcome and empties the name filter: a new pick or a clear lists every file again. */
 export function listEveryFile() {
-  Object.assign(filters, { failuresOnly: false, lossesOnly: false, name: "" });
+  Object.assign(filters, noFilters());
   document.getElementById("name-filter").value = "";
-  document.getElementById("failures-only").checked = false;
-  document.getElementById("losses-only").checked = false;
+  for (const { box } of OUTCOME_FILTERS) document.getElementById(box).checked = false;
 }
 
 /** Whether the files listed are still those to list: a file read again may have come to fail, or ceased to. */
@@ -348,12 +356,14 @@ async function copyFailures() {
  */
 export function drawSummary() {
   const entries = pageState.entries;
-  let failures = 0;
-  let losses = 0;
+  // How many files each filter by outcome keeps.
+  const kept = Object.fromEntries(OUTCOME_FILTERS.map(({ key }) => [key, 0]));
   for (const entry of entries) {
-    if (isFailure(entry)) failures++;
-    if (isLoss(entry)) losses++;
+    const result = pageState.results.get(entry.id);
+    for (const { key, holds } of OUTCOME_FILTERS) if (holds(result)) kept[key]++;
   }
+  const failures = kept.failuresOnly;
+  const losses = kept.lossesOnly;
   const converted = entries.length - failures;
   const leftOut = pageState.leftOut;
   const hidden = leftOut.filter((file) => file.hidden).length;
@@ -387,9 +397,8 @@ export function drawSummary() {
   // with none.
   document.getElementById("to-summary").hidden = entries.length < 2;
   document.getElementById("clear").hidden = entries.length === 0 && pageState.leftOut.length === 0;
-  // Offered while there are failures to show, and while it is on.
-  document.getElementById("failures-only-choice").hidden = failures === 0 && !filters.failuresOnly;
-  document.getElementById("losses-only-choice").hidden = losses === 0 && !filters.lossesOnly;
+  // Each offered while it has files to show, and while it is on.
+  for (const { key, box } of OUTCOME_FILTERS) document.getElementById(`${box}-choice`).hidden = kept[key] === 0 && !filters[key];
   // Finding a file by its name is offered once the list is longer than a screen.
   const longList = entries.length * (rowHeight > 0 ? rowHeight : 40) > window.innerHeight;
   document.getElementById("name-filter-choice").hidden = !longList && filters.name === "";
@@ -399,18 +408,30 @@ export function drawSummary() {
   const lossNote = document.getElementById("losses");
   lossNote.hidden = losses === 0;
   lossNote.textContent = lossesNote(losses) ?? "";
-  const renamed = renamedNames().size;
+  // Outputs numbered so that no two names meet, and those whose names were made storable.
+  let storable = 0;
+  for (const reason of renamedNames().values()) if (reason.storable) storable++;
+  const renamed = renamedNames().size - storable;
+  const rowsSay = (n) => (n === 1 ? "its row says" : "their rows say");
   const renamedNote = document.getElementById("renamed");
-  renamedNote.hidden = renamed === 0;
-  renamedNote.textContent =
-    renamed === 0 ? "" : `${plural(renamed, "output")} renamed so that no two names meet on Windows or macOS: ${renamed === 1 ? "its row says" : "their rows say"} which.`;
+  renamedNote.hidden = renamed + storable === 0;
+  renamedNote.textContent = [
+    renamed === 0 ? "" : `${plural(renamed, "output")} renamed so that no two names meet on Windows or macOS: ${rowsSay(renamed)} which.`,
+    storable === 0 ? "" : `${plural(storable, "output")} renamed so that Windows and macOS can store ${storable === 1 ? "it" : "them"}: ${rowsSay(storable)} how.`,
+  ]
+    .filter((text) => text !== "")
+    .join(" ");
   const list = document.getElementById("failed-list");
   list.hidden = failures === 0;
   document.getElementById("copy-failures-choice").hidden = failures === 0;
   list.querySelector("ul").replaceChildren(...(list.open ? failedLinks() : []));
-  const note = document.getElementById("take-note");
-  note.hidden = pageState.note === null;
-  document.getElementById("take-note-text").textContent = pageState.note ?? "";
+  // The note on folders that the browser listed in part, while their files are shown.
+  const noted = (pageState.note?.folders ?? []).filter((name) => entries.some((entry) => entry.path.startsWith(`${name}/`)));
+  document.getElementById("take-note").hidden = noted.length === 0;
+  document.getElementById("take-note-text").textContent = noted.length === 0 ? "" : takeNoteText(noted);
+  const choose = document.getElementById("take-note-folder");
+  choose.textContent = `Choose ${noted[0] ?? "the folder"}`;
+  choose.dataset.folder = noted[0] ?? "";
   document.getElementById("left-out").hidden = leftOut.length === 0;
   // With no file shown, the heading has said what was left out.
   document.getElementById("left-out-text").textContent =
@@ -418,6 +439,15 @@ export function drawSummary() {
       ? ""
       : `${plural(leftOut.length, "other file was", "other files were")} left out${hidden === 0 ? "" : ` (${counted(hidden)} hidden)`}: ` +
         "from a folder, only the instruments (.ins) that are not hidden are converted.";
+}
+
+/** What the note on folders dropped from disk says: which may lack files, and which the button chooses. */
+function takeNoteText(folders) {
+  const named = folders.length === 1 ? folders[0] : `${folders.slice(0, -1).join(", ")} and ${folders.at(-1)}`;
+  return (
+    `This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), ` +
+    `and does not say whether it kept any back from ${named}. Choose ${folders[0]} to take all of it.`
+  );
 }
 
 /** Wires the summary's own controls: the failed files' links and converting what was left out. */
@@ -446,17 +476,19 @@ export function startSummary() {
     event.preventDefault();
     revealFile(Number(link.dataset.id));
   });
-  document.getElementById("failures-only").addEventListener("change", (event) => {
-    filters.failuresOnly = event.target.checked;
-    drawList();
-  });
+  // The boxes of the filters by outcome, in the table's order before the name filter.
+  const nameChoice = document.getElementById("name-filter-choice");
+  for (const { key, box, label } of OUTCOME_FILTERS) {
+    const input = element("input", { type: "checkbox", id: box });
+    nameChoice.before(element("label", { id: `${box}-choice` }, input, label));
+    input.addEventListener("change", () => {
+      filters[key] = input.checked;
+      drawList();
+    });
+  }
   document.getElementById("copy-failures").addEventListener("click", copyFailures);
   document.getElementById("name-filter").addEventListener("input", (event) => {
     filters.name = nameQuery(event.target.value);
-    drawList();
-  });
-  document.getElementById("losses-only").addEventListener("change", (event) => {
-    filters.lossesOnly = event.target.checked;
     drawList();
   });
   let width = window.innerWidth;

@@ -90,6 +90,31 @@ export function staleEntries(entries, formOf, key) {
   return entries.filter((entry) => formOf.get(entry.id) !== key);
 }
 
+/**
+ * What an addition takes the place of: each file added at a path that the
+ * list shows takes the place of the first row at that path not yet taken,
+ * so a file added again after it changed is shown once, as it is now; two
+ * files of one path in the addition itself stay two. { stays, pairs }: the
+ * rows that stay, in their order, and [row, file] for each row replaced.
+ */
+export function takenAgain(shown, added) {
+  const atPath = new Map();
+  for (const entry of shown) {
+    const same = atPath.get(entry.path);
+    if (same === undefined) atPath.set(entry.path, [entry]);
+    else same.push(entry);
+  }
+  const pairs = [];
+  const gone = new Set();
+  for (const entry of added) {
+    const old = atPath.get(entry.path)?.shift();
+    if (old === undefined) continue;
+    pairs.push([old, entry]);
+    gone.add(old);
+  }
+  return { stays: gone.size === 0 ? shown : shown.filter((entry) => !gone.has(entry)), pairs };
+}
+
 /** What the line says of a take that Stop ended, with read of wanted files read; counted writes a number. */
 export function stoppedText(read, wanted, counted = String) {
   if (read === 0) return "Stopped before a file was read: the list is as it was.";

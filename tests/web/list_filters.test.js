@@ -2,7 +2,7 @@
 // filters, the name compared without case and with accents however written.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { keeps, listedText, nameKey, nameQuery, narrowed } from "../../web/list_filters.js";
+import { emptiedText, keeps, listedText, nameKey, nameQuery, narrowed, noFilters, OUTCOME_FILTERS } from "../../web/list_filters.js";
 
 const FILES = [
   { path: "Lead.ins", failed: false, loses: true },
@@ -13,7 +13,7 @@ const FILES = [
   { path: "CAFE\u0301 2.ins", failed: false, loses: false },
   { path: "  leading spaces.ins", failed: false, loses: false },
 ];
-const none = { failuresOnly: false, lossesOnly: false, name: "" };
+const none = noFilters();
 const kept = (filters) => FILES.filter((file) => keeps(file, { ...none, ...filters })).map((file) => file.path);
 
 test("each filter narrows the list, and together they keep what all of them keep", () => {
@@ -59,4 +59,32 @@ test("a filter is on when any of them is, and the list's count says how many of 
   assert.equal(listedText(0, 10000, counted), "0 of 10,000 files listed");
   assert.equal(listedText(1, 1), "1 of 1 file listed");
   assert.equal(listedText(1, 2), "1 of 2 files listed");
+});
+
+test("each filter by outcome keeps what its rule says of convert()'s result, and an empty list says why", () => {
+  const NOTHING = { pulseRows: 0, filterRows: 0, endRow: null, rowsAfterEnd: 0, parameters: [] };
+  const results = {
+    converted: { status: 0, leftOut: NOTHING },
+    losing: { status: 0, leftOut: { ...NOTHING, filterRows: 2 } },
+    // A failure made no effect, so it loses nothing, whatever its instrument holds.
+    "failed, its instrument with filter rows": { status: 1, leftOut: { ...NOTHING, filterRows: 2 } },
+    "too long": { status: 2, leftOut: { ...NOTHING, pulseRows: 3 } },
+    "no instrument": { status: 1, leftOut: null },
+  };
+  const keptBy = (key) =>
+    Object.keys(results).filter((name) => OUTCOME_FILTERS.find((filter) => filter.key === key).holds(results[name]));
+  assert.deepEqual(keptBy("failuresOnly"), ["failed, its instrument with filter rows", "too long", "no instrument"]);
+  assert.deepEqual(keptBy("lossesOnly"), ["losing"]);
+  // Every filter is in the reset, and in the rule: on alone, it keeps just the files of its field.
+  for (const { key, field } of OUTCOME_FILTERS) {
+    assert.equal(none[key], false, key);
+    const file = { path: "a.ins", ...Object.fromEntries(OUTCOME_FILTERS.map((other) => [other.field, other.field !== field])) };
+    assert.equal(keeps(file, { ...none, [key]: true }), false, key);
+    assert.equal(keeps({ ...file, [field]: true }, { ...none, [key]: true }), true, key);
+    assert.equal(narrowed({ ...none, [key]: true }), true, key);
+  }
+  assert.equal(emptiedText(none), null);
+  assert.equal(emptiedText({ ...none, failuresOnly: true }), "No file failed.");
+  assert.equal(emptiedText({ ...none, lossesOnly: true }), "No file loses anything in conversion.");
+  assert.equal(emptiedText({ ...none, failuresOnly: true, lossesOnly: true }), "No file both fails and loses something in conversion.");
 });

@@ -4,7 +4,7 @@
 // when compared without case, and that the same paths give the same names.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { fileName, insideFolder, numberingReasons, outputPaths, sharedFolder, zipName } from "../../web/output_names.js";
+import { fileName, insideFolder, numberingReasons, outputPaths, outputsAndReasons, sharedFolder, zipName } from "../../web/output_names.js";
 
 test("each path becomes its output's path, numbered only where two would meet", () => {
   const cases = [
@@ -92,12 +92,67 @@ test("an output numbered so that no two names meet says the name it met; one wit
   const cases = [
     ["s", ["leads/lead.ins", "leads/Lead.ins"], [null, { own: "leads/Lead.s", met: "leads/lead.s", folder: false }]],
     ["h", ["lead.ins", "lead.ins", "lead-2.ins"], [null, { own: "lead.h", met: "lead.h", folder: false }, null]],
-    // A name made storable is not a renaming.
-    ["s", ["con.ins", "a?.ins"], [null, null]],
+    // A name made storable says the name that could not be stored; its folder's is the folder's own.
+    ["s", ["con.ins", "a?.ins", "back\\slash.ins", "a:b/lead.ins"], [
+      { own: "con.s", met: null, folder: false, storable: true },
+      { own: "a?.s", met: null, folder: false, storable: true },
+      { own: "back\\slash.s", met: null, folder: false, storable: true },
+      null,
+    ]],
+    ["s", ["rtl\u202egnp.ins", ".ins"], [{ own: "rtl\u202egnp.s", met: null, folder: false, storable: true }, null]],
     ["s", ["x.s/a.ins", "x.ins"], [null, { own: "x.s", met: "x.s", folder: true }]],
     ["bin", ["café.ins", "cafe\u0301.ins"], [null, { own: "cafe\u0301.bin", met: "café.bin", folder: false }]],
   ];
   for (const [extension, paths, reasons] of cases) {
     assert.deepEqual(numberingReasons(paths, outputPaths(paths, extension), extension), reasons, paths.join(" "));
   }
+});
+
+// A list that changes, as the page's does: each step the files listed (a
+// key for each file, and its path in its own pick), each file's numbers
+// carried from the step before, as the page carries them.
+function namesThrough(steps, extension = "s") {
+  let numbers = new Map();
+  return steps.map((files) => {
+    const { outputs, reasons, numbers: given } = outputsAndReasons(
+      files.map(([, path]) => path),
+      extension,
+      files.map(([key]) => numbers.get(key)),
+    );
+    numbers = new Map(files.map(([key], i) => [key, given[i]]));
+    return { outputs: Object.fromEntries(files.map(([key], i) => [key, outputs[i]])), reasons };
+  });
+}
+
+test("an output keeps its name whatever comes, goes or is read again beside it", () => {
+  const cases = [
+    // Twins, then the one with its own name taken off: the other keeps its number.
+    ["a twin taken off", [[["a", "lead.ins"], ["b", "Lead.ins"]], [["b", "Lead.ins"]]], { b: "Lead-2.s" }],
+    // A file added that sorts before an output's twin: the earlier ones stay.
+    ["a twin added before", [[["b", "lead.ins"]], [["a", "Lead.ins"], ["b", "lead.ins"]]], { a: "Lead-2.s", b: "lead.s" }],
+    ["a file of the same name added", [[["a", "sfx/sfx1.ins"], ["b", "sfx/sfx2.ins"]], [["a", "sfx/sfx1.ins"], ["b", "sfx/sfx2.ins"], ["c", "sfx/sfx1.ins"]]],
+      { a: "sfx/sfx1.s", b: "sfx/sfx2.s", c: "sfx/sfx1-2.s" }],
+    // A loose file beside a folder's own: each named in its own pick.
+    ["a loose file of the same name", [[["a", "sfx1.ins"]], [["a", "sfx1.ins"], ["x", "extra.ins"], ["y", "sfx1.ins"]]], { a: "sfx1.s", x: "extra.s", y: "sfx1-2.s" }],
+    // Twins numbered as before where nothing was numbered yet.
+    ["twins picked together", [[["a", "Lead.ins"], ["b", "lead.ins"], ["c", "LEAD.INS"]]], { a: "Lead.s", b: "lead-2.s", c: "LEAD-3.s" }],
+  ];
+  for (const [label, steps, expected] of cases) assert.deepEqual(namesThrough(steps).at(-1).outputs, expected, label);
+});
+
+test("an addition renames an output only where a new file has that name of its own, or a folder has it", () => {
+  const cases = [
+    // Lead.ins was numbered lead-2.s; a file lead-2.ins comes, whose own name that is.
+    [[[["a", "lead.ins"], ["b", "Lead.ins"]], [["a", "lead.ins"], ["b", "Lead.ins"], ["c", "lead-2.ins"]]], { a: "lead.s", b: "Lead-3.s", c: "lead-2.s" }],
+    // A folder x.s comes where an output x.s was.
+    [[[["a", "x.ins"]], [["a", "x.ins"], ["b", "x.s/a.ins"]]], { a: "x-2.s", b: "x.s/a.s" }],
+  ];
+  for (const [steps, expected] of cases) assert.deepEqual(namesThrough(steps).at(-1).outputs, expected, JSON.stringify(steps.at(-1)));
+});
+
+test("an output that keeps its number after its twin went says so; numbered anew where its twin is listed", () => {
+  const [, after] = namesThrough([[["a", "lead.ins"], ["b", "Lead.ins"]], [["b", "Lead.ins"]]]);
+  assert.deepEqual(after.reasons, [{ own: "Lead.s", met: null, folder: false }]);
+  // Without numbers from before, the same list has its own names.
+  assert.deepEqual(outputsAndReasons(["Lead.ins"], "s"), { outputs: ["Lead.s"], reasons: [null], numbers: [1] });
 });

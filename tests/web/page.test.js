@@ -28,7 +28,7 @@ import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
 import { pictureDifference } from "./same_picture.js";
-import { FORM_OPTIONS, SOURCE_CAPACITY, commandSyntaxes, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { FORM_OPTIONS, SOURCE_CAPACITY, commandSyntaxes, instrumentFile, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
@@ -361,10 +361,22 @@ test("the view shows the steps, the plot its held notes, and where and why a fai
 test("what a file loses is said in one term: in its row, its view, the summary's count and Losses only", async () => {
   await openWithFiles();
   const { convert } = await packageApi();
-  const losing = files.filter(([, bytes]) => {
-    const lost = convert(bytes).leftOut;
-    return lost !== null && (lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
-  });
+  const holdsLosses = (result) => {
+    const lost = result.leftOut;
+    return lost !== null && Boolean(lost.pulseRows || lost.filterRows || lost.endRow || lost.rowsAfterEnd || lost.parameters.length);
+  };
+  // What a file loses is said of an effect that was made: a failure loses nothing.
+  const losing = files.filter(([, bytes]) => convert(bytes).status === 0 && holdsLosses(convert(bytes)));
+  // Failures whose instruments hold pulse and filter rows: a refused waveform, and no end row.
+  const failingFolder = mkdtempSync(join(scratch, "failing-"));
+  const failingWithLosses = [
+    ["refused_with_filter.ins", instrumentFile({ params: [1, 2], wave: [[0x41, 0x90], [0x82, 0x90], [0xff, 0]], pulse: [[1, 2], [3, 4]], filter: [[1, 2]] })],
+    ["no_end_with_pulse.ins", instrumentFile({ params: [1, 2, 7], wave: [[0x41, 0x90]], pulse: [[1, 2], [3, 4], [5, 6]], filter: [[1, 2]] })],
+  ];
+  for (const [name, bytes] of failingWithLosses) {
+    writeFileSync(join(failingFolder, name), bytes);
+    assert.ok(convert(bytes).status !== 0 && holdsLosses(convert(bytes)), `${name} fails, and its instrument holds what an effect would lose`);
+  }
   assert.ok(losing.length >= 2 && losing.length < files.length, "a few of the files lose something");
   const lossNote = () => page.$eval("#losses", (p) => (p.hidden ? null : p.textContent));
   const KINDS = "pulse, filter, loop, rows after the end row or parameters";
@@ -412,6 +424,19 @@ test("what a file loses is said in one term: in its row, its view, the summary's
   assert.equal(await page.$eval("#failed-list", (list) => list.hidden), true, "nothing failed");
   assert.equal(await lossNote(), `${converting.length} files lose something in conversion (${KINDS}): Losses only lists them.`);
   await screenshotsOf("losses", () => page.$eval("#summary", (summary) => summary.scrollIntoView({ block: "start" })));
+  // One file that loses something, one that loses nothing, and failures
+  // whose instruments hold such rows: one file loses something, and Losses
+  // only lists it alone. (Four files: the summary said three before.)
+  const pathOf = (name) => paths[files.findIndex(([other]) => other === name)];
+  assert.equal(converting.length, 3);
+  await pick([pathOf(losing[0][0]), pathOf("lead.ins"), ...failingWithLosses.map(([name]) => join(failingFolder, name))], 2 + failingWithLosses.length);
+  assert.equal(await lossNote(), `1 file loses something in conversion (${KINDS}): Losses only lists it.`);
+  const failedRows = await rows();
+  for (const [name] of failingWithLosses) assert.doesNotMatch(failedRows[name], /loses/, name);
+  await page.click("#losses-only");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 1);
+  assert.deepEqual((await shown()).map((r) => r.name), [losing[0][0]]);
+  await page.click("#losses-only");
 });
 
 test("the assembler chosen stays for new picks and form changes, and only the assembler form uses it", async () => {
@@ -441,6 +466,38 @@ test("picking the same file again converts what it holds now", async () => {
   await (await page.$("#files")).uploadFile(file);
   await page.waitForFunction(() => document.querySelector("details.result .outcome").textContent !== "9 of 255 bytes");
   assert.equal(await outcome(), "failed at step 3 (row $02): waveform $82 is above $81");
+});
+
+test("a file added again after it changed takes the place of its row, converted as it is now, and the page says so", async () => {
+  const folder = mkdtempSync(join(scratch, "again-"));
+  const edited = join(folder, "edited.ins");
+  const second = join(folder, "second.ins");
+  copyFileSync(sourcePath("examples/lead.ins"), edited);
+  copyFileSync(sourcePath("examples/lead.ins"), second);
+  await openWithFiles([edited, second]);
+  const mended = readFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"));
+  writeFileSync(edited, mended);
+  // Add files, and a drop that adds: each time one row, as the file is now.
+  for (const add of [() => pick([edited], 2, "#more-files"), async () => {
+    writeFileSync(edited, readFileSync(sourcePath("examples/lead.ins")));
+    await dragFiles(page, "#summary", [["edited.ins", readFileSync(edited)]]);
+    await settled(2);
+  }]) {
+    await add();
+    await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("edited.ins read again"));
+    const rows = await shown();
+    assert.deepEqual(rows.map((row) => row.name), ["edited.ins", "second.ins"]);
+    assert.deepEqual(await page.$$eval("details.result .twin", (all) => all.map((twin) => twin.textContent)), ["", ""]);
+    assert.match(await page.$eval("#status", (line) => line.textContent), /^edited\.ins read again\. 2 files: 2 converted, 0 failed/);
+    assert.equal(await page.$eval("#status", (line) => line.classList.contains("visually-hidden")), false);
+    await openAll();
+    const bytes = readFileSync(edited);
+    const [row] = await shown();
+    assert.equal(row.download, "edited.s");
+    assert.equal(row.outcome, `${nativeConversion(native, bytes, "binary").output.length} of 255 bytes`);
+    const { output } = nativeConversion(native, bytes, "assembler");
+    assert.deepEqual(await download(0, "edited.s", output.length), new Uint8Array(output));
+  }
 });
 
 test("a pick overtaken by a newer one is dropped, however long its read takes", async () => {
@@ -702,15 +759,20 @@ test("names are shown as they are, isolated, with hidden characters marked, and 
   assert.ok(width <= 360, `at 360 px the page is ${width} px wide`);
 });
 
-test("rows whose names look the same are told apart: a file added twice, accents written two ways", async () => {
+test("rows whose names look the same are told apart: two files of one name picked together, accents written two ways", async () => {
   const lead = sourcePath("examples/lead.ins");
   const folder = mkdtempSync(join(scratch, "twins-"));
   const composed = join(folder, "caf\u00e9.ins");
   const apart = join(folder, "cafe\u0301.ins");
+  const otherLead = join(folder, "lead.ins");
   copyFileSync(lead, composed);
   copyFileSync(lead, apart);
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
   await openWithFiles([lead, composed, apart]);
-  await pick([lead], 4, "#more-files");
+  // Two different files of one name, from two folders, added together: twins beside the one shown.
+  await pick([otherLead, lead], 4, "#more-files");
+  assert.equal((await shown()).filter((row) => row.name === "lead.ins").length, 2);
+  await pick([lead, composed, apart, otherLead], 4);
   const rows = await page.$$eval("details.result > summary", (all) => all.map((summary) => summary.textContent));
   assert.equal(new Set(rows).size, 4, `rows alike: ${rows.join(" | ")}`);
   const twins = await page.$$eval("details.result .twin", (all) => all.map((twin) => twin.textContent));
@@ -938,9 +1000,12 @@ test("Download all, pressed with Enter, keeps the focus once the zip is ready", 
 });
 
 test("Add files adds to those shown, and Clear empties the page", async () => {
-  await openWithFiles([sourcePath("examples/lead.ins")]);
-  await pick([sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins")], 3, "#more-files");
-  // Added files are sorted in with those shown; of two equal names, the one shown first.
+  // Two files of one name picked together are both shown.
+  const otherLead = join(mkdtempSync(join(scratch, "other-")), "lead.ins");
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
+  await openWithFiles([sourcePath("examples/lead.ins"), otherLead]);
+  await pick([sourcePath("examples/bass_v1.ins")], 3, "#more-files");
+  // Added files are sorted in with those shown.
   assert.deepEqual((await shown()).map((r) => r.name), ["bass_v1.ins", "lead.ins", "lead.ins"]);
   // One file taken off the list, from its view: the focus goes to the next.
   const [bass] = await page.$$("details.result");
@@ -1271,9 +1336,12 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   const renamedRows = await page.$$eval("details.result", (rows) =>
     rows.map((row) => row.querySelector(".renamed").textContent).filter((text) => text !== ""),
   );
-  assert.deepEqual(renamedRows, [" → Lead-2.s (another file has the name lead.s)"]);
+  assert.deepEqual(renamedRows, [" → Lead-2.s (another file has the name lead.s)", " → con_.s (the name con.s cannot be stored everywhere)"]);
   assert.equal(await numbered.$eval("summary h3", (h) => h.textContent), "boss: phase 2/Lead.ins → Lead-2.s (another file has the name lead.s)");
-  assert.equal(await page.$eval("#renamed", (p) => p.textContent), "1 output renamed so that no two names meet on Windows or macOS: its row says which.");
+  assert.equal(
+    await page.$eval("#renamed", (p) => p.textContent),
+    "1 output renamed so that no two names meet on Windows or macOS: its row says which. 1 output renamed so that Windows and macOS can store it: its row says how.",
+  );
   await numbered.evaluate((row) => (row.open = false));
   for (const width of [360, 1280]) {
     await page.setViewport({ width, height: 900 });
@@ -1340,6 +1408,9 @@ test("a folder chosen is read whole: its instruments in path order, the others l
   copyFileSync(sourcePath("examples/bass_v1.ins"), join(songs, "plain.ins"));
   await pick([songs], 2, "#folder");
   assert.deepEqual((await shown()).map((r) => r.name), ["back\\slash.ins", "plain.ins"]);
+  // Its output is renamed, and its row says so.
+  assert.deepEqual(await page.$$eval("details.result .renamed", (all) => all.map((text) => text.textContent)), [" → back_slash.s (the name back\\slash.s cannot be stored everywhere)", ""]);
+  assert.equal(await page.$eval("#renamed", (p) => p.textContent), "1 output renamed so that Windows and macOS can store it: its row says how.");
   assert.equal(await page.$eval("#summary-text", (h) => h.textContent), "2 files in songs: 2 converted, 0 failed (assembler source for dasm)");
   const zipped = unpackZip(await downloadZip("songs-dasm.zip"));
   assert.deepEqual(Object.keys(zipped).sort(), ["back_slash.s", "plain.s"]);
@@ -1426,12 +1497,31 @@ test("a drop of two folders and a file: each folder read whole, each keeping its
       // The note says that the browser kept names back, not how many, and
       // offers the folder's own picker, which takes every file in place of
       // those the drop gave: the drop's other files stay.
-      assert.match(await page.$eval("#take-note-text", (p) => p.textContent), /does not say whether it kept any back/);
+      // It names the folders, and its button the one it chooses; each
+      // folder chosen whole is no longer named.
+      const note = () => page.$eval("#take-note", (p) => (p.hidden ? null : [p.querySelector("#take-note-text").textContent, p.querySelector("button").textContent]));
+      assert.deepEqual(await note(), [
+        "This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), " +
+          "and does not say whether it kept any back from instruments and music. Choose instruments to take all of it.",
+        "Choose instruments",
+      ]);
       const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#take-note-folder")]);
       await chooser.accept([root]);
       await settled(expected.length);
       assert.deepEqual((await shown()).map((r) => r.name), expected);
-      assert.equal(await page.$eval("#take-note", (p) => p.hidden), true);
+      assert.deepEqual(await note(), [
+        "This browser lists a folder dropped from disk only as far as it deems names safe (not con.ins, nor a name with a colon or a hidden character), " +
+          "and does not say whether it kept any back from music. Choose music to take all of it.",
+        "Choose music",
+      ]);
+      // Gone once it no longer applies: music's one file taken off the list.
+      const musicRow = await page.$$eval("details.result", (views) => views.findIndex((view) => view.querySelector(".name").textContent === "music/title/lead.ins"));
+      const views = await page.$$("details.result");
+      await clickInView(await views[musicRow].$("summary"));
+      await page.waitForFunction((view) => view.querySelector("button.take-off") !== null, {}, views[musicRow]);
+      await (await views[musicRow].$("button.take-off")).click();
+      await settled(expected.length - 1);
+      assert.equal(await note(), null);
     }
   } finally {
     server.stop();
@@ -1555,17 +1645,26 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     });
     await page.click("#save-into-folder");
     await page.waitForFunction(() => window.writeHeld === true);
+    // One total throughout, from the first count to the Stop: the files that can be saved.
+    const savable = folderPaths.filter((path) => nativeConversion(native, folderBytes(path), "binary").status === 0).length;
+    await page.waitForFunction(() => document.getElementById("work-text").textContent.startsWith("Saving "));
+    assert.match(await page.$eval("#work-text", (text) => text.textContent), new RegExp(`^Saving \\d+ of ${savable} files$`));
     await page.click("#stop");
     await page.evaluate(() => window.releaseWrites());
     await page.waitForFunction(() => document.getElementById("work").hidden);
     const stoppedSave = await page.$eval("#folder-report", (p) => p.textContent);
     const savedEarly = stoppedSave.match(
-      new RegExp(`^Stopped after (\\d+) of ${folderPaths.length} files: saved into early: (\\d+) new, 0 replaced, 0 left alone \\(the same bytes\\)(; 1 file failed and was not written)?; the rest were not written\\.$`),
+      new RegExp(`^Stopped after (\\d+) of ${savable} files: saved into early: (\\d+) new, 0 replaced, 0 left alone \\(the same bytes\\)(; 1 file failed and was not written)?; the rest were not written\\.$`),
     );
     assert.ok(savedEarly, stoppedSave);
     assert.equal(Object.keys(await readPrivate("early")).length, 2);
     assert.equal(Number(savedEarly[2]), 2);
-    assert.equal(await page.$eval("#status", (line) => line.textContent), stoppedSave);
+    // The folder's report says it, politely and once: the status line does not say it again.
+    assert.deepEqual(
+      await page.$eval("#folder-report", (report) => [report.getAttribute("role"), report.getAttribute("aria-live"), report.getAttribute("aria-relevant")]),
+      ["log", "polite", "additions"],
+    );
+    assert.notEqual(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
     // What the folder held after each step, for the record.
     const heldNames = async (step) => t.diagnostic(`${step}: outputs holds ${Object.keys(await readPrivate("outputs")).sort().join(", ")}`);
@@ -1591,13 +1690,13 @@ test("Save into a folder writes each converted file at its path; kept in step, w
         return first !== null && first !== window.reportBefore && first.textContent.startsWith("Saved");
       });
     const question = await saveAnswering("#replace-none");
-    assert.match(question, /^1 file in outputs holds other words than this page wrote there, and may be yours: it stays as it is unless you say to replace it\.\n/);
-    assert.match(question, /sfx\/sfx2\.s holds other words/);
+    assert.match(question, /^1 file in outputs holds bytes that this page did not write, and may be yours: it stays as it is unless you say to replace it\.\n/);
+    assert.match(question, /sfx\/sfx2\.s holds bytes that this page did not write/);
     assert.equal(
       await page.$eval("#folder-report p", (p) => p.textContent),
       "Saved into outputs: 4 new, 0 replaced, 1 left alone (the same bytes), 1 of yours kept as it was; 1 file failed and was not written.",
     );
-    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words: kept as it is/);
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds bytes that this page did not write: kept as it is/);
     const expected = { "mine.txt": new Uint8Array(Buffer.from("the game's own notes\n")) };
     for (const [member, source] of Object.entries(FOLDER_MEMBERS)) expected[member] = converted(source);
     assert.deepEqual(await readPrivate("outputs"), { ...expected, "sfx/sfx2.s": hand });
@@ -1684,12 +1783,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("outputs/sfx/sfx2.s", edited);
     await writePrivate("instruments/sfx/sfx2.ins", null);
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.includes("sfx/sfx2.s"), { timeout: 10000 });
-    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s holds other words than the page wrote: left as it is/);
+    assert.match(await page.$eval("#folder-report", (p) => p.textContent), /sfx\/sfx2\.s was changed since this page wrote it: left as it is/);
     // Each look's report stays, the newest last: the earlier ones are not lost.
     const reports = await page.$$eval("#folder-report .folder-report", (lines) => lines.map((p) => p.textContent));
     assert.ok(reports.length >= 3, reports.join(" | "));
     assert.ok(reports.some((line) => line.includes("sfx/new.s added")), reports.join(" | "));
-    assert.match(reports.at(-1), /1 of yours left as they are/);
+    assert.match(reports.at(-1), /^\d\d:\d\d:\d\d: sfx\/sfx2\.s was changed since this page wrote it: left as it is$/);
     assert.deepEqual((await readPrivate("outputs"))["sfx/sfx2.s"], edited);
     // Names that differ only in case: after each change the kept folder
     // holds exactly the outputs that the page names, never two names that
@@ -1727,8 +1826,13 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await writePrivate("instruments/case/A.ins", folderBytes("lead.ins"));
     await writePrivate("instruments/case/a.ins", folderBytes("con.ins"));
     assert.equal((await inStep(2)).length, 2);
+    // The twin that had its own name goes: the other keeps the name it had.
     await writePrivate("instruments/case/a.ins", null);
-    assert.deepEqual(await inStep(1), ["case/A.s"]);
+    assert.deepEqual(await inStep(1), ["case/A-2.s"]);
+    assert.equal(
+      await page.$$eval("details.result", (views) => views.find((view) => view.querySelector(".name").textContent === "case/A.ins").querySelector(".renamed").textContent),
+      " → A-2.s (as named before, when another file had the name A.s)",
+    );
     await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
     await inStep(2);
     await heldNames("kept in step, after the changes");
@@ -1746,8 +1850,8 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     const lastGood = (await readPrivate("outputs"))["lead.s"];
     await writePrivate("instruments/lead.ins", folderBytes("boss/lead.ins"));
     const failing = await reportSaying("now fails");
-    assert.match(failing.line, /^\d\d:\d\d:\d\d: 1 now fails$/);
-    assert.match(failing.names[0], /^lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
+    assert.match(failing.line, /^\d\d:\d\d:\d\d: lead\.ins now fails: .+; lead\.s keeps its last good effect$/);
+    assert.deepEqual(failing.names, []);
     assert.deepEqual((await readPrivate("outputs"))["lead.s"], lastGood);
     await page.click("#failures-only");
     const listedNames = () => page.$$eval("details.result .name", (names) => names.map((name) => name.textContent));
@@ -1773,7 +1877,21 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await new Promise((resolve) => setTimeout(resolve, 2500));
     assert.doesNotMatch(await page.$eval("#folder-report", (p) => p.textContent), /could not|vanish/);
     await page.evaluate(() => window.readableAgain());
-    assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "1 added");
+    assert.deepEqual((await reportSaying("vanish.s added")).line.replace(/^\S+ /, ""), "vanish.s added");
+    // On a disk that folds case, a file of the user's where a new output
+    // would go is named as it is there, never by the page's path.
+    await writePrivate("outputs/MINE.S", Buffer.from("my own, in capitals\n"));
+    await writePrivate("instruments/mine.ins", folderBytes("lead.ins"));
+    assert.equal(
+      (await reportSaying("MINE.S holds")).line.replace(/^\S+ /, ""),
+      "MINE.S holds bytes that this page did not write: left as it is, and the output of mine.ins was not written",
+    );
+    await writePrivate("instruments/mine.ins", null);
+    await page.waitForFunction(
+      () => document.querySelector("#folder-report > :last-child p").textContent.endsWith(": MINE.S holds bytes that this page did not write: left as it is"),
+      { timeout: 10000 },
+    );
+    assert.deepEqual((await readPrivate("outputs"))["MINE.S"], new Uint8Array(Buffer.from("my own, in capitals\n")));
     // A write that fails is said once, with why, and tried again at each
     // look until it goes through; it leaves no empty file behind. The
     // writes of retry.s fail until the test lets them through.
@@ -1789,14 +1907,15 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     });
     await writePrivate("instruments/retry.ins", folderBytes("lead.ins"));
     const unwritten = await reportSaying("retry.s could not be written");
-    assert.match(unwritten.line, /^\d\d:\d\d:\d\d: 1 not done, tried again at the next look$/);
-    assert.deepEqual(unwritten.names, ["retry.s could not be written (The disk is full.): tried again at the next look"]);
+    // One change: its line names its file.
+    assert.match(unwritten.line, /^\d\d:\d\d:\d\d: retry\.s could not be written \(The disk is full\.\): tried again at the next look$/);
+    assert.deepEqual(unwritten.names, []);
     assert.equal((await readPrivate("outputs"))["retry.s"], undefined, "no empty file left");
     // Tried again, failing the same way: not said again.
     const tries = await page.evaluate(() => window.failedWrites);
     await page.waitForFunction((n) => window.failedWrites > n, { timeout: 10000 }, tries);
     await page.evaluate(() => (window.writesFail = false));
-    assert.equal((await reportSaying("retry.s added")).line.replace(/^\S+ /, ""), "1 added");
+    assert.equal((await reportSaying("retry.s added")).line.replace(/^\S+ /, ""), "retry.s added");
     assert.deepEqual((await readPrivate("outputs"))["retry.s"], converted("lead.ins"));
     const retryReports = await page.$$eval("#folder-report .folder-report", (all) => all.map((one) => one.textContent).filter((text) => text.includes("retry.s could not")));
     assert.equal(retryReports.length, 1, "the failure said once");
@@ -1814,6 +1933,17 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.equal(await page.$eval("#folder-report > :last-child details", (list) => list.open), false);
     assert.deepEqual(Object.keys(await readPrivate("outputs")).filter((path) => path.startsWith("many/")), []);
     await heldNames("30 instruments removed at once");
+    // The latest looks stay in view, the earlier ones folded until asked for.
+    const reportLines = () => page.$$eval("#folder-report > .folder-report", (lines) => lines.map((line) => !line.hidden));
+    const folded = await reportLines();
+    assert.ok(folded.length > 3, `${folded.length} reports`);
+    assert.deepEqual(folded.slice(-3), [true, true, true]);
+    assert.deepEqual(folded.slice(0, -3).filter(Boolean), []);
+    assert.equal(await page.$eval("#folder-report-earlier", (toggle) => `${toggle.hidden} ${toggle.textContent}`), `false Show ${folded.length - 3} earlier reports`);
+    await page.click("#folder-report-earlier");
+    assert.deepEqual((await reportLines()).filter((shown) => !shown), []);
+    await page.click("#folder-report-earlier");
+    assert.deepEqual(await reportLines(), folded);
     await page.$eval("#folder-report > :last-child details", (list) => (list.open = true));
     for (const width of [360, 1280]) {
       await page.setViewport({ width, height: 900 });
@@ -1862,9 +1992,12 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await heldNames("a drop that adds, then late.ins saved");
     await unchangedAfter(() => page.click("#clear"), "the list was cleared.", "Clear");
     await pick([root], folderPaths.length, "#folder");
+    // A new list: the report on the earlier one is gone.
+    assert.deepEqual(await page.$eval("#folder-report", (report) => [report.hidden, report.childElementCount]), [true, 0]);
+    assert.equal(await page.$eval("#folder-report-earlier", (toggle) => toggle.hidden), true);
     // A new list is kept in step once it is saved; sfx2.s, edited by hand, stays.
     assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
-    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds other words/);
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await heldNames("a new pick of the folder, saved");
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
@@ -1894,6 +2027,137 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await page.waitForFunction(() => document.getElementById("folder-report").textContent.startsWith("Saved"));
     assert.match(await page.$eval("#folder-report p", (p) => p.textContent), /^Saved into early: 4 new, 2 replaced, 0 left alone/);
     await page.select("#syntax", syntax);
+  } finally {
+    server.stop();
+  }
+});
+
+test("an output keeps its name whatever is added beside it: a folder saved and kept in step, then loose files added", { skip: browserName === "firefox" && "Firefox has no File System Access API" }, async (t) => {
+  const parent = mkdtempSync(join(scratch, "stay-"));
+  const lead = readFileSync(sourcePath("examples/lead.ins"));
+  const other = readFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"));
+  // The game's folder: two names that meet without case (a.s and A-2.s), and a folder inside.
+  const game = { "a.ins": lead, "A.ins": other, "sfx/sfx1.ins": lead };
+  for (const [path, bytes] of Object.entries(game)) {
+    mkdirSync(dirname(join(parent, "game", path)), { recursive: true });
+    writeFileSync(join(parent, "game", path), bytes);
+  }
+  const loose = mkdtempSync(join(scratch, "loose-"));
+  writeFileSync(join(loose, "extra.ins"), lead);
+  writeFileSync(join(loose, "sfx1.ins"), other);
+  writeFileSync(join(loose, "A-2.ins"), lead);
+  copyFileSync(required("KELPWYN_PAGE"), join(parent, "page.html"));
+  const server = await serve(parent);
+  const converted = (bytes) => new Uint8Array(nativeConversion(native, bytes, "assembler").output);
+  try {
+    await page.goto(`${server.url}/page.html`);
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      for await (const name of top.keys()) await top.removeEntry(name, { recursive: true });
+    });
+    for (const [path, bytes] of Object.entries(game)) await writePrivate(`game/${path}`, bytes);
+    await writePrivate("outs/notes.txt", Buffer.from("the user's own notes\n"));
+    await page.evaluate(async () => {
+      const top = await navigator.storage.getDirectory();
+      const folders = { instruments: await top.getDirectoryHandle("game"), outputs: await top.getDirectoryHandle("outs") };
+      window.showDirectoryPicker = async ({ id }) => folders[id];
+    });
+    await pick([join(parent, "game")], 3, "#folder");
+    const saved = () => page.waitForFunction(() => document.querySelector("#folder-report > :last-child")?.textContent.startsWith("Saved"));
+    await page.click("#save-into-folder");
+    await saved();
+    assert.equal(await page.$eval("#folder-report p", (p) => p.textContent), "Saved into outs: 3 new, 0 replaced, 0 left alone (the same bytes).");
+    const first = { "notes.txt": new Uint8Array(Buffer.from("the user's own notes\n")), "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead) };
+    assert.deepEqual(await readPrivate("outs"), first);
+    // What the folder held after each step, for the record.
+    const heldNames = async (step) => t.diagnostic(`${step}: outs holds ${Object.keys(await readPrivate("outs")).sort().join(", ")}`);
+    await heldNames("the folder saved");
+    // Before keeping starts, a new instrument, and another whose output
+    // would land on a file of the user's: the first look finds both. That
+    // file stays, and the report says that the output was written nowhere.
+    await writePrivate("game/late.ins", lead);
+    await writePrivate("outs/mine.s", Buffer.from("my own\n"));
+    await writePrivate("game/mine.ins", lead);
+    await page.click("#keep-in-step");
+    const lookSaying = (words) =>
+      page.waitForFunction((text) => document.querySelector("#folder-report > :last-child")?.textContent.includes(text), { timeout: 10000 }, words);
+    await lookSaying("1 of yours left as it is");
+    const lastLook = () =>
+      page.$eval("#folder-report > :last-child", (report) => [...report.querySelectorAll("p, li")].map((line) => line.textContent.replace(/^\d\d:\d\d:\d\d: /, "")));
+    assert.deepEqual(await lastLook(), [
+      "1 added, 1 of yours left as it is",
+      "late.s added",
+      "mine.s holds bytes that this page did not write: left as it is, and the output of mine.ins was not written",
+    ]);
+    first["late.s"] = converted(lead);
+    first["mine.s"] = new Uint8Array(Buffer.from("my own\n"));
+    // Its instrument gone, the file is still the user's, never the page's;
+    // a look of one change is one line, naming its file.
+    await writePrivate("game/mine.ins", null);
+    await page.waitForFunction(
+      () => document.querySelector("#folder-report > :last-child p").textContent.endsWith(": mine.s holds bytes that this page did not write: left as it is"),
+      { timeout: 10000 },
+    );
+    assert.deepEqual(await lastLook(), ["mine.s holds bytes that this page did not write: left as it is"]);
+
+    // Loose files added: one of a new name, one of the name of the folder's
+    // sfx/sfx1.ins but in no folder. The folder's outputs keep their names.
+    await pick([join(loose, "extra.ins"), join(loose, "sfx1.ins")], 6, "#more-files");
+    const names = async () => {
+      await openAll();
+      return Object.fromEntries((await shown()).map((row) => [row.name, row.download]));
+    };
+    assert.deepEqual(await names(), {
+      "game/a.ins": "a.s",
+      "game/A.ins": "A-2.s",
+      "extra.ins": "extra.s",
+      "game/late.ins": "late.s",
+      "game/sfx/sfx1.ins": "sfx1.s",
+      "sfx1.ins": "sfx1.s",
+    });
+    assert.equal(await page.$eval("#keep-in-step", (box) => box.checked), true);
+    await page.click("#save-into-folder");
+    await saved();
+    assert.equal(await page.$eval("#folder-report > :last-child p", (p) => p.textContent), "Saved into outs: 2 new, 0 replaced, 4 left alone (the same bytes).");
+    assert.deepEqual(await readPrivate("outs"), { ...first, "extra.s": converted(lead), "sfx1.s": converted(other) });
+    await heldNames("two loose files added, saved again");
+    // The zip's members are the same names, with the command's bytes.
+    const zipped = unpackZip(await downloadZip(`kelpwyn-${await page.$eval("#syntax", (select) => select.value)}.zip`));
+    assert.deepEqual(zipped, { "a.s": converted(lead), "A-2.s": converted(other), "sfx/sfx1.s": converted(lead), "late.s": converted(lead), "extra.s": converted(lead), "sfx1.s": converted(other) });
+    // Kept in step, the folder's outputs are written where the Save wrote them.
+    await writePrivate("game/sfx/sfx1.ins", other);
+    await lookSaying("sfx/sfx1.s written again");
+    const held = await readPrivate("outs");
+    assert.deepEqual(held["sfx/sfx1.s"], converted(other));
+    assert.deepEqual(Object.keys(held).filter((path) => path.startsWith("game/")), []);
+
+    // A loose A-2.ins has A-2.s as its own name: the folder's A.ins must
+    // take another, and the page says so before the folder follows.
+    await pick([join(loose, "A-2.ins")], 7, "#more-files");
+    const renaming = "Adding them renames 1 output already in outs: A-2.s becomes A-3.s; outs follows at its next look.";
+    await lookSaying("A-2.s renamed A-3.s");
+    const lines = await page.$$eval("#folder-report .folder-report > p", (all) => all.map((p) => p.textContent));
+    const told = lines.indexOf(renaming);
+    assert.ok(told >= 0 && lines.findIndex((line) => / A-2\.s renamed A-3\.s$/.test(line)) > told, lines.join(" | "));
+    const after = await readPrivate("outs");
+    assert.deepEqual(after["A-3.s"], converted(other));
+    assert.equal(after["A-2.s"], undefined);
+    await heldNames("A-2.ins added, the kept folder followed");
+
+    // A Save in another form writes beside the earlier outputs, and says,
+    // once, that they stay.
+    await page.click('input[name="form"][value="hexlist"]');
+    await page.waitForFunction(() => document.getElementById("work").hidden && document.querySelector("#folder-report > :last-child").textContent.startsWith("No longer keeping"));
+    const saveLine = async () => {
+      const before = await page.$("#folder-report > :last-child");
+      await page.click("#save-into-folder");
+      await page.waitForFunction((old) => document.querySelector("#folder-report > :last-child") !== old && document.querySelector("#folder-report > :last-child").textContent.startsWith("Saved"), {}, before);
+      return page.$eval("#folder-report > :last-child p", (p) => p.textContent);
+    };
+    const earlier = Object.keys(after).filter((path) => path.endsWith(".s")).length;
+    assert.equal(await saveLine(), `Saved into outs: 7 new, 0 replaced, 0 left alone (the same bytes); ${earlier - 1} earlier outputs of this page stay as they were: Save removes nothing.`);
+    assert.equal(await saveLine(), "Saved into outs: 0 new, 0 replaced, 7 left alone (the same bytes).");
+    await heldNames("saved as hex lists");
   } finally {
     server.stop();
   }

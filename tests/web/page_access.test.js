@@ -13,7 +13,7 @@ import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
 import { counted, dragFiles, files, holdReads, pickFiles, settledOn } from "./page_driver.js";
-import { nativeConversion, required, sourcePath } from "../wasm/conversions.js";
+import { instrumentFile, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
@@ -368,9 +368,15 @@ test("Copy keeps its name, says what it did through a live region and goes back,
 
 test("the plot reads at 360, 768 and 1440 px: labels of 11 px or more, a few px a step, a long effect scrolling on its own", async () => {
   await open();
-  const shown = [LEAD, HARSH, sourcePath("tests/e2e/fixtures/too_long.ins"), sourcePath("examples/long_arpeggio.ins")];
+  // 250 steps of two notes each, whose limit falls in their middle: its
+  // mark is scrolled into view away from either end.
+  const midway = join(scratch, "limit_midway.ins");
+  const wave = Array.from({ length: 250 }, (_, i) => [i % 2 ? 0x41 : 0x11, 0x90 + (i % 12)]);
+  writeFileSync(midway, instrumentFile({ params: [1, 2], wave: [...wave, [0xff, 0]], pulse: [[1, 2]] }));
+  assert.equal(nativeConversion(native, readFileSync(midway), "binary").status, 1);
+  const shown = [LEAD, HARSH, sourcePath("tests/e2e/fixtures/too_long.ins"), sourcePath("examples/long_arpeggio.ins"), midway];
   await pickFiles(page, shown, shown.length);
-  for (const name of ["lead.ins", "harsh_noise.ins", "too_long.ins", "long_arpeggio.ins"]) await openRow(name);
+  for (const name of ["lead.ins", "harsh_noise.ins", "too_long.ins", "long_arpeggio.ins", "limit_midway.ins"]) await openRow(name);
   for (const width of [360, 768, 1440]) {
     await page.setViewport({ width, height: 900 });
     await drawn();
@@ -379,7 +385,11 @@ test("the plot reads at 360, 768 and 1440 px: labels of 11 px or more, a few px 
         const figure = view.querySelector("figure.plot");
         const places = Number(figure.querySelector("svg").getAttribute("viewBox").split(" ")[2]);
         const scroller = figure.querySelector(".plot-scroll");
+        // The mark's label, to the left of its line, in what the plot shows.
+        const mark = (figure.querySelector(".limit-label") ?? figure.querySelector(".stop-label"))?.getBoundingClientRect() ?? null;
+        const place = scroller.getBoundingClientRect();
         return {
+          markShown: mark === null || (mark.left >= place.left - 0.5 && mark.right <= place.right + 0.5),
           name: view.querySelector(".name").textContent,
           smallest: Math.min(...[...figure.querySelectorAll(".label")].map((label) => parseFloat(getComputedStyle(label).fontSize))),
           stepPx: figure.querySelector(".plot-area").getBoundingClientRect().width / places,
@@ -392,12 +402,13 @@ test("the plot reads at 360, 768 and 1440 px: labels of 11 px or more, a few px 
       assert.ok(plot.smallest >= 11, `${width} px, ${plot.name}: labels at ${plot.smallest} px`);
       assert.ok(plot.stepPx >= 4, `${width} px, ${plot.name}: ${plot.stepPx} px a step`);
       assert.equal(plot.focusable, plot.scrolls, `${width} px, ${plot.name}: a plot that scrolls takes the focus`);
+      assert.ok(plot.markShown, `${width} px, ${plot.name}: the mark's label is cut at the plot's edge`);
     }
     // 251 steps are wider than the page at every width; 3 steps fit at every width.
     assert.deepEqual(["too_long.ins", "lead.ins"].map((name) => plots.find((p) => p.name === name).scrolls), [true, false], `${width} px`);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${width} px: no sideways scrolling of the page`);
     // The plots of a refused step, of an arpeggio and of the longest effect, as they are seen.
-    for (const [index, which] of [[0, "stopped"], [2, "arpeggio"], [3, "long"]]) {
+    for (const [index, which] of [[0, "stopped"], [3, "arpeggio"], [4, "long"]]) {
       const figure = (await page.$$("details.result[open] figure.plot"))[index];
       await figure.evaluate((node) => node.scrollIntoView({ block: "center" }));
       await figure.screenshot({ path: join(screenshots, `plot-${width}-${which}.png`) });

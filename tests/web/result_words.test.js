@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { LOSS_KINDS, lossLine, lossMark, losesSomething, lossesNote, summaryHeading } from "../../web/result_words.js";
 
 const NOTHING = { pulseRows: 0, filterRows: 0, endRow: null, rowsAfterEnd: 0, parameters: [] };
-const losing = (lost) => ({ leftOut: { ...NOTHING, ...lost } });
+const losing = (lost, status = 0) => ({ status, leftOut: { ...NOTHING, ...lost } });
 
 test("a file's losses: its row's mark and its view's line name each kind it loses, one row or parameter enough", () => {
   const cases = [
@@ -32,7 +32,12 @@ test("a file's losses: its row's mark and its view's line name each kind it lose
     assert.equal(losesSomething(result), mark !== "", label);
   }
   // A file that is no instrument loses nothing, and says nothing.
-  assert.deepEqual([lossMark({ leftOut: null }), lossLine({ leftOut: null }), losesSomething({ leftOut: null })], ["", null, false]);
+  assert.deepEqual([lossMark({ status: 1, leftOut: null }), lossLine({ status: 1, leftOut: null }), losesSomething({ status: 1, leftOut: null })], ["", null, false]);
+  // Nor does an instrument whose conversion failed, whatever it holds: no effect was made to lose it.
+  for (const status of [1, 2]) {
+    const failed = losing({ pulseRows: 2, filterRows: 1, parameters: [4] }, status);
+    assert.deepEqual([lossMark(failed), lossLine(failed), losesSomething(failed)], ["", null, false], `status ${status}`);
+  }
 });
 
 test("the summary's note on losses counts the files, names every kind, and is there only while a file loses something", () => {

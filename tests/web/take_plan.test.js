@@ -3,7 +3,7 @@
 // and the words of its progress and of Stop.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { formKey, isHidden, partedTake, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText, workText } from "../../web/take_plan.js";
+import { formKey, isHidden, partedTake, pickedPath, sortedIn, staleEntries, stoppedTake, stoppedText, takenAgain, workText } from "../../web/take_plan.js";
 
 const counted = (n) => new Intl.NumberFormat("en").format(n);
 const paths = (items) => items.map((item) => item.path);
@@ -141,4 +141,30 @@ test("a result in another form than the one chosen is converted again: form, ass
     assert.deepEqual(staleEntries(entries, formOf, chosen), entries.filter((entry) => stale.includes(entry.id)), `${held} -> ${chosen}`);
   }
   assert.deepEqual(staleEntries([], new Map(), keys[0]), []);
+});
+
+test("a file added at a path that the list shows takes the place of its row; two of one path added together stay two", () => {
+  const row = (id, path) => ({ id, path });
+  const cases = [
+    // edited.ins added again after it changed: one row, the new read.
+    [["edited.ins", "second.ins"], ["edited.ins"], ["second.ins"], [["edited.ins", 1, 3]]],
+    // Two files of one name picked together, to an empty list: twins.
+    [[], ["edited.ins", "edited.ins"], [], []],
+    // Twins shown, one added again: the first twin's row is replaced, the other stays.
+    [["lead.ins", "lead.ins"], ["lead.ins"], ["lead.ins"], [["lead.ins", 1, 3]]],
+    // Twins added again, both: each takes one row.
+    [["lead.ins", "lead.ins"], ["lead.ins", "lead.ins"], [], [["lead.ins", 1, 3], ["lead.ins", 2, 4]]],
+    // A folder added again: each of its files in place of its row; the loose file of the same name is another path.
+    [["game/sfx/a.ins", "a.ins"], ["game/sfx/a.ins", "game/sfx/b.ins"], ["a.ins"], [["game/sfx/a.ins", 1, 3]]],
+    // The path is the whole path, case and all.
+    [["Lead.ins"], ["lead.ins"], ["Lead.ins"], []],
+  ];
+  for (const [shown, added, stays, pairs] of cases) {
+    const rows = shown.map((path, i) => row(i + 1, path));
+    const files = added.map((path, i) => row(shown.length + i + 1, path));
+    const taken = takenAgain(rows, files);
+    const label = `${shown} + ${added}`;
+    assert.deepEqual(paths(taken.stays), stays, label);
+    assert.deepEqual(taken.pairs.map(([old, now]) => [old.path, old.id, now.id]), pairs, label);
+  }
 });
