@@ -2002,7 +2002,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
     // A drop on Replace is a new list too: the folder is no longer its to keep in step.
-    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds other words/);
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await keepAgain();
     await unchangedAfter(
       async () => {
