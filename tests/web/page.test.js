@@ -6,7 +6,7 @@
 // unpacked with unzip, and the faults that real use found: picking the same
 // file again, a pick overtaken by a newer one, a file that cannot be read,
 // a thousand files, long and bidirectional names, a drop anywhere.
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import {
@@ -33,7 +33,7 @@ import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
 const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
-import { clickInView, counted, delayReads, dragFiles, files, holdReads, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
+import { clickInView, counted, delayReads, dragFiles, files, holdReads, pathOrder, paths, pageErrors, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -46,6 +46,7 @@ const COUNTING_LINE = "Steps count from 1; each is one row of the instrument's w
 const SYNTAXES = commandSyntaxes(native);
 let browser;
 let page;
+const thrown = pageErrors();
 let downloads;
 let scratch;
 const requests = [];
@@ -58,7 +59,7 @@ before(async () => {
   page = await browser.newPage();
   page.on("request", (request) => requests.push(request.url()));
   page.on("console", (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
-  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  thrown.watch(page);
   await page.setViewport({ width: 1000, height: 900 });
   // Each page opened here is a first visit: the form chosen in one test is
   // not remembered into the next (page_access.test.js tests remembering).
@@ -71,6 +72,9 @@ before(async () => {
   });
   await openWithFiles();
 });
+
+// A page error fails the test that was running when it came.
+afterEach(() => assert.deepEqual(thrown.taken(), []));
 
 after(async () => {
   await browser?.close();
@@ -192,6 +196,17 @@ const showResult = (name, selector) => () =>
     name,
     selector,
   );
+
+test("an error that the page throws and nothing catches fails the test it came in", async () => {
+  const came = new Promise((resolve) => page.once("pageerror", resolve));
+  await page.evaluate(() => setTimeout(() => {
+    throw new Error("planted");
+  }));
+  await came;
+  const taken = thrown.taken();
+  assert.equal(taken.length, 1);
+  assert.match(taken[0], /^the page threw: .*planted/);
+});
 
 test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
   // Every form that the page offers, which must be the tests' list of forms.

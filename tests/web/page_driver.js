@@ -109,3 +109,19 @@ export async function holdReads(page, free = 0) {
     window.readDelay = (n) => (n > free ? held : undefined);
   }, free);
 }
+
+/**
+ * The page's uncaught errors, from every page given to watch(): a handler
+ * cannot fail a test itself, so each test file's afterEach takes them with
+ * taken() and asserts there were none.
+ */
+export function pageErrors() {
+  const thrown = [];
+  return {
+    watch(page) {
+      page.on("pageerror", (error) => thrown.push(`the page threw: ${error.message}`));
+      return page;
+    },
+    taken: () => thrown.splice(0),
+  };
+}
