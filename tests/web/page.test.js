@@ -1681,6 +1681,43 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     );
     assert.notEqual(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
+    // A write that fails ends the Save: the line says which file and why,
+    // what was written stays, and the person's file is left as it is. The
+    // second write into full fails.
+    await writePrivate("full/mine.txt", Buffer.from("the game's own notes\n"));
+    await page.evaluate(async () => {
+      const full = await (await navigator.storage.getDirectory()).getDirectoryHandle("full");
+      const picker = window.showDirectoryPicker;
+      window.showDirectoryPicker = async () => {
+        window.showDirectoryPicker = picker;
+        return full;
+      };
+      const createWritable = FileSystemFileHandle.prototype.createWritable;
+      let writes = 0;
+      FileSystemFileHandle.prototype.createWritable = function (...given) {
+        if (++writes < 2) return createWritable.apply(this, given);
+        FileSystemFileHandle.prototype.createWritable = createWritable;
+        window.failedWrite = this.name;
+        return Promise.reject(new DOMException("The disk is full.", "QuotaExceededError"));
+      };
+    });
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => document.getElementById("work").hidden && document.getElementById("folder-report").textContent.includes("into full"));
+    const failedName = await page.evaluate(() => window.failedWrite);
+    const fullHeld = await readPrivate("full");
+    const writtenFull = Object.keys(fullHeld).filter((path) => path !== "mine.txt");
+    assert.equal(writtenFull.length, 1, `full holds ${Object.keys(fullHeld)}`);
+    const failedSave = (await page.$eval("#folder-report", (p) => p.textContent)).match(
+      new RegExp(`^Stopped after 1 of ${savable} files, as (.+) could not be written \\(The disk is full\\.\\): saved into full: 1 new, 0 replaced, 0 left alone \\(the same bytes\\); 1 file failed and was not written; the rest were not written\\.$`),
+    );
+    assert.ok(failedSave, await page.$eval("#folder-report", (p) => p.textContent));
+    const failedPath = failedSave[1];
+    assert.ok(failedPath in FOLDER_MEMBERS && failedPath.split("/").pop() === failedName, failedPath);
+    assert.deepEqual(fullHeld["mine.txt"], new Uint8Array(Buffer.from("the game's own notes\n")));
+    assert.equal(fullHeld[failedPath], undefined, "no empty file left");
+    assert.deepEqual(fullHeld[writtenFull[0]], converted(FOLDER_MEMBERS[writtenFull[0]]));
+    assert.equal(await page.$eval("#save-into-folder", (button) => button.disabled), false);
+
     // What the folder held after each step, for the record.
     const heldNames = async (step) => t.diagnostic(`${step}: outputs holds ${Object.keys(await readPrivate("outputs")).sort().join(", ")}`);
     // The folder holds a file of the person's at a path the page writes
