@@ -1858,35 +1858,51 @@ test("Save into a folder writes each converted file at its path; kept in step, w
         views.filter((view) => view.querySelector(".name").textContent.startsWith("case/")).map((view) => `case/${view.querySelector("a[download]").getAttribute("download")}`),
       );
     };
-    const inStep = async (count) => {
-      let held = [];
-      for (let waited = 0; waited < 10000; waited += 100) {
-        const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
-        // A file being written or taken away while it is read: look again.
-        const outputs = await readPrivate("outputs").catch(() => null);
-        if (outputs !== null) {
-          held = Object.keys(outputs).filter((name) => name.startsWith("case/"));
-          if (rows === count && held.length === count) break;
-        }
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
+    // The looks' lines since the mark: a report's names, else its one line.
+    const markLooks = () =>
+      page.evaluate(() => {
+        window.looksMark = [...document.querySelectorAll("#folder-report > .folder-report")].pop() ?? null;
+      });
+    // Waits for the looks that did each change (a pattern each of their
+    // lines), then for the folder to hold what the page names: a look
+    // reports once its writes are done, so no write is read half-done.
+    const inStep = async (count, changes) => {
+      await page.waitForFunction(
+        (patterns) => {
+          const all = [...document.querySelectorAll("#folder-report > .folder-report")];
+          const lines = all.slice(all.indexOf(window.looksMark) + 1).flatMap((report) => {
+            const names = [...report.querySelectorAll("li")].map((item) => item.textContent);
+            return names.length > 0 ? names : [report.querySelector("p").textContent.replace(/^\d\d:\d\d:\d\d: /, "")];
+          });
+          return patterns.every((pattern) => lines.some((line) => new RegExp(pattern).test(line)));
+        },
+        { polling: "mutation", timeout: 10000 },
+        changes,
+      );
+      const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
+      const held = Object.keys(await readPrivate("outputs")).filter((name) => name.startsWith("case/"));
       const named = await pageNames();
+      assert.equal(rows, count);
       assert.deepEqual(held.sort(), [...named].sort(), "the folder holds what the page names");
       assert.equal(new Set(held.map((name) => name.toLowerCase())).size, held.length, `no two names equal without case: ${held}`);
       return named;
     };
+    await markLooks();
     await writePrivate("instruments/case/A.ins", folderBytes("lead.ins"));
     await writePrivate("instruments/case/a.ins", folderBytes("con.ins"));
-    assert.equal((await inStep(2)).length, 2);
+    // One look, or two: the first may see A.ins alone.
+    assert.equal((await inStep(2, ["^case/a\\.s added$", "^case/A-2\\.s added$|renamed case/A-2\\.s$"])).length, 2);
     // The twin that had its own name goes: the other keeps the name it had.
+    await markLooks();
     await writePrivate("instruments/case/a.ins", null);
-    assert.deepEqual(await inStep(1), ["case/A-2.s"]);
+    assert.deepEqual(await inStep(1, ["^case/a\\.s removed$"]), ["case/A-2.s"]);
     assert.equal(
       await page.$$eval("details.result", (views) => views.find((view) => view.querySelector(".name").textContent === "case/A.ins").querySelector(".renamed").textContent),
       " → A-2.s (as named before, when another file had the name A.s)",
     );
+    await markLooks();
     await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
-    await inStep(2);
+    await inStep(2, ["^case/a\\.s added$"]);
     await heldNames("kept in step, after the changes");
 
     // The latest look's report: its line and its names.
