@@ -4,7 +4,7 @@
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
 import { counted, plural } from "./counts.js";
-import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, takeUntaken, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
@@ -369,6 +369,11 @@ function start() {
     const toggle = event.currentTarget;
     toggle.setAttribute("aria-expanded", String(toggle.getAttribute("aria-expanded") !== "true"));
     foldEarlierReports();
+  });
+  byId("take-untaken").addEventListener("click", () => {
+    focusAtEnd = byId("take-untaken");
+    announceTake(true);
+    takeUntaken();
   });
   byId("take-left-out").addEventListener("click", () => {
     focusAtEnd = byId("take-left-out");

@@ -549,6 +549,33 @@ test("Stop before a new pick's first file is read leaves the list as it was, and
   assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^2 files: 2 converted/);
 });
 
+test("Stop pressed once every file of a pick was read, before its end, is said", async () => {
+  await openWithFiles([]);
+  const chosen = [sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"), sourcePath("examples/harsh_noise.ins")];
+  // Once the third read has given the page its bytes, and the page has
+  // looked for a Stop, Stop comes: a message of its own, posted before the
+  // page's next task, is handled before the take goes on.
+  await delayReads(page);
+  await page.evaluate((count) => {
+    let done = 0;
+    window.readDone = () => {
+      if (++done !== count) return;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        window.stopWhileWorking = !document.getElementById("work").hidden;
+        document.getElementById("stop").click();
+      };
+      channel.port2.postMessage(null);
+    };
+  }, chosen.length);
+  await (await page.$("#files")).uploadFile(...chosen);
+  await settled(3);
+  assert.equal(await page.evaluate(() => window.stopWhileWorking), true, "Stop came while the take was under way");
+  assert.equal(await page.$eval("#status", (line) => line.textContent), "Stopped once every file was read: all 3 are listed.");
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^3 files: /);
+  assert.equal(await page.$eval("#untaken", (offer) => offer.hidden), true);
+});
+
 test("files added while a pick is still being read are added to it", async () => {
   await openWithFiles([]);
   // Every read takes a second: the addition comes while the pick is read.

@@ -551,10 +551,22 @@ test("Stop, from the keyboard, while files are read: those read stay listed, the
     await settledOn(page, 75);
     await page.evaluate(() => window.releaseReads());
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 files: /);
+    // The heading says what was taken of how many, and the rest is offered.
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 of 1,000 files: /);
     assert.deepEqual(await statusText(), { text: "Stopped: 75 of 1,000 files were read and are listed; the other 925 were not taken.", shown: true });
     assert.equal(await page.evaluate(() => document.activeElement.id), "summary-text");
     assert.equal(await page.$eval("#work", (w) => w.hidden), true);
+    assert.deepEqual(
+      await page.$eval("#untaken", (offer) => [offer.hidden, offer.querySelector("#untaken-text").textContent, offer.querySelector("button").textContent]),
+      [false, "The other 925 files were not taken.", "Take the rest"],
+    );
+    assert.deepEqual(await violations(), []);
+    await page.focus("#take-untaken");
+    await page.keyboard.press("Enter");
+    await settledOn(page, 1000);
+    // Every file once: the counts of the whole pick.
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), new RegExp(`^1,000 files: ${counted(1000 - thousand[1])} converted, ${thousand[1]} failed `));
+    assert.equal(await page.$eval("#untaken", (offer) => offer.hidden), true);
   } finally {
     await page.setViewport({ width: 1000, height: 900 });
   }
