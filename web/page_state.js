@@ -503,7 +503,8 @@ export function takeLeftOut() {
  */
 export function clearAll() {
   const { entries, leftOut, folder, note, untaken } = pageState;
-  const cleared = { entries, leftOut, folder, note, untaken, results: new Map(pageState.results), forms: new Map(resultForms) };
+  // The outputs' numbers too: an output named A-2.s before Clear is named so after Undo.
+  const cleared = { entries, leftOut, folder, note, untaken, results: new Map(pageState.results), forms: new Map(resultForms), numbers: new Map(outputNumbers) };
   generation++;
   takes = Promise.resolve();
   pendingTakes = 0;
@@ -525,6 +526,7 @@ export function restoreCleared(cleared) {
   takes = Promise.resolve();
   pendingTakes = 0;
   Object.assign(pageState, { entries: cleared.entries, leftOut: cleared.leftOut, folder: cleared.folder, note: cleared.note, untaken: cleared.untaken });
+  for (const [id, number] of cleared.numbers) outputNumbers.set(id, number);
   for (const [id, result] of cleared.results) pageState.results.set(id, result);
   for (const [id, key] of cleared.forms) resultForms.set(id, key);
   stateChanged("entries");

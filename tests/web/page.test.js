@@ -1068,6 +1068,27 @@ test("Add files adds to those shown, and Clear empties the page", async () => {
   assert.equal(await page.$eval("#summary", (s) => s.hidden), true);
 });
 
+test("an output numbered beside a twin that went keeps its number through Clear and Undo", async () => {
+  const otherLead = join(mkdtempSync(join(scratch, "other-")), "lead.ins");
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
+  await openWithFiles([sourcePath("examples/lead.ins"), otherLead]);
+  const renamed = () => page.$$eval("details.result", (views) => views.map((view) => view.querySelector(".renamed")?.textContent ?? ""));
+  assert.deepEqual(await renamed(), ["", " → lead-2.s (another file has the name lead.s)"]);
+  // The twin with the name of its own goes: the other keeps lead-2.s.
+  const [first] = await page.$$("details.result");
+  await clickInView(await first.$("summary"));
+  await page.waitForFunction((view) => view.querySelector("button.take-off") !== null, {}, first);
+  await first.$eval("button.take-off", (b) => b.click());
+  await settled(1);
+  const kept = " → lead-2.s (as named before, when another file had the name lead.s)";
+  assert.deepEqual(await renamed(), [kept]);
+  await page.click("#clear");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  await page.click("#undo-clear");
+  await settled(1);
+  assert.deepEqual(await renamed(), [kept]);
+});
+
 test("Download all saves every converted file in one zip, the same bytes each time", async () => {
   for (const form of ["assembler", "binary"]) {
     await openWithFiles([...paths, sourcePath("examples/lead.ins")]);
