@@ -370,6 +370,19 @@ function start() {
     toggle.setAttribute("aria-expanded", String(toggle.getAttribute("aria-expanded") !== "true"));
     foldEarlierReports();
   });
+  // A file of the kept folder taken off the list: its next look would put
+  // it back, so keeping ends first (capturing, before the row goes).
+  byId("rows").addEventListener(
+    "click",
+    (event) => {
+      const off = event.target.closest("button.take-off");
+      const kept = keptNames();
+      if (off === null || kept === null) return;
+      const entry = pageState.entries.find((one) => one.id === Number(off.dataset.id));
+      if (entry?.place === kept.instruments && entry.path.startsWith(`${kept.instruments}/`)) stopKeeping(`${shownPath(entry)} was taken off the list.`);
+    },
+    { capture: true },
+  );
   byId("take-untaken").addEventListener("click", () => {
     focusAtEnd = byId("take-untaken");
     announceTake(true);

@@ -2116,6 +2116,20 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await heldNames("a new pick of the folder, saved");
     await keepAgain();
+    // A file of the folder taken off the list: the next look would put it back.
+    const takeOffRow = async (name) => {
+      const view = await page.evaluateHandle((wanted) => [...document.querySelectorAll("details.result")].find((one) => one.querySelector(".name").textContent === wanted), name);
+      await clickInView(await view.$("summary"));
+      await page.waitForFunction((one) => one.querySelector("button.take-off") !== null, {}, view);
+      const rows = (await shown()).length;
+      await view.$eval("button.take-off", (button) => button.click());
+      await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, rows - 1);
+    };
+    await unchangedAfter(() => takeOffRow("lead.ins"), "lead.ins was taken off the list.", "a file taken off the list");
+    assert.deepEqual((await shown()).filter((row) => row.name === "lead.ins"), []);
+    await pick([root], folderPaths.length, "#folder");
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
+    await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
     // A drop on Replace is a new list too: the folder is no longer its to keep in step.
     assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
