@@ -171,7 +171,10 @@ async function removeOutput(root, path) {
  * which resolves to the set of those to replace. Resolves to what it did, in
  * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
  * 2 failed and were not written."), whether Stop ended it and the names of
- * the user's files kept: { said, stopped, kept }.
+ * the user's files kept: { said, stopped, kept }. A write that fails ends
+ * the Save there, and its line says which file and why ("Stopped after 2 of
+ * 6 files, as a.s could not be written (The disk is full.): saved into out:
+ * …"); what was written stays, and the failed file keeps what it held.
  */
 export async function saveIntoFolder(folder, askUser) {
   const record = await recordOf(folder);
@@ -199,10 +202,18 @@ export async function saveIntoFolder(folder, askUser) {
   // One total throughout: the files that can be saved.
   setWork("Saving", 0, steps.length);
   let looked = 0;
+  let unwritten = null; // the write that failed: { path, why }; the Save ends there
   for (const [i, { path, step }] of steps.entries()) {
     // Stopped, what is written stays written.
     if (stopWanted()) break;
-    if (step === "write" || step === "replace") await writeOutput(folder, path, wanted.get(path), made, step === "write");
+    if (step === "write" || step === "replace") {
+      try {
+        await writeOutput(folder, path, wanted.get(path), made, step === "write");
+      } catch (error) {
+        unwritten = { path, why: error?.message || String(error) };
+        break;
+      }
+    }
     done[step]++;
     looked = i + 1;
     if (i % 50 === 49) setWork("Saving", i + 1, steps.length);
@@ -218,7 +229,9 @@ export async function saveIntoFolder(folder, askUser) {
   const stay = [...record.written.keys()].filter((path) => !wanted.has(path) && !record.told.has(path));
   for (const path of stay) record.told.add(path);
   const said =
-    `${stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}: saved` : "Saved"} into ${folder.name}: ` +
+    (stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}` : "Saved") +
+    (unwritten === null ? "" : `, as ${namesThere.get(unwritten.path) ?? unwritten.path} could not be written (${unwritten.why})`) +
+    `${stopped ? ": saved" : ""} into ${folder.name}: ` +
     `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
     (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +
     (failed === 0 ? "" : `; ${plural(failed, "file")} failed and ${failed === 1 ? "was" : "were"} not written`) +

@@ -4,7 +4,7 @@
 // from convert(); the page converts nothing itself.
 import { convert, ready, syntaxes } from "../wasm/api.js";
 import { counted, plural } from "./counts.js";
-import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, watchState } from "./page_state.js";
+import { askStop, chooseOutput, clearAll, restoreCleared, droppedFiles, droppedItems, folderInputFiles, pageState, pickedFiles, shownPath, takeIn, takeLeftOut, takeUntaken, watchState } from "./page_state.js";
 import { drawList, drawSummary, listEveryFile, refreshRow, refreshRows, startSummary } from "./results_list.js";
 import { downloadAll } from "./zip_download.js";
 import { sharedFolder } from "./output_names.js";
@@ -369,6 +369,24 @@ function start() {
     const toggle = event.currentTarget;
     toggle.setAttribute("aria-expanded", String(toggle.getAttribute("aria-expanded") !== "true"));
     foldEarlierReports();
+  });
+  // A file of the kept folder taken off the list: its next look would put
+  // it back, so keeping ends first (capturing, before the row goes).
+  byId("rows").addEventListener(
+    "click",
+    (event) => {
+      const off = event.target.closest("button.take-off");
+      const kept = keptNames();
+      if (off === null || kept === null) return;
+      const entry = pageState.entries.find((one) => one.id === Number(off.dataset.id));
+      if (entry?.place === kept.instruments && entry.path.startsWith(`${kept.instruments}/`)) stopKeeping(`${shownPath(entry)} was taken off the list.`);
+    },
+    { capture: true },
+  );
+  byId("take-untaken").addEventListener("click", () => {
+    focusAtEnd = byId("take-untaken");
+    announceTake(true);
+    takeUntaken();
   });
   byId("take-left-out").addEventListener("click", () => {
     focusAtEnd = byId("take-left-out");

@@ -29,6 +29,7 @@ import { formKey, partedTake, pathOrder, pickedPath, sortedIn, staleEntries, sto
  * note      { folders }: the folders dropped that the browser listed only as far
  *           as it deems names safe, which may lack files, or null
  * stopped   what the work that Stop ended kept, in words, until the page says it; else null
+ * untaken   the files that Stop left unread, which the page offers to take (items to take in)
  * readAgain the entries of files that an addition read again in place of
  *           their rows, and renamed: the outputs that it renamed ([from, to]
  *           paths), until the page says them; else empty
@@ -43,6 +44,7 @@ export const pageState = {
   work: null,
   note: null,
   stopped: null,
+  untaken: [],
   readAgain: [],
   renamed: [],
 };
@@ -410,7 +412,7 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
     // The list is drawn in a task of its own, not after the last files' conversion.
     await nextTask();
     if (!stillWanted()) return;
-    // Stop pressed once every file was read takes nothing back.
+    // Stop pressed once every file was read takes nothing back, but is said.
     const stopped = stoppedTake(stopAsked, entries.length, converted.length);
     if (stopped !== null) {
       // The first take that Stop ended says so; those queued behind it took nothing.
@@ -421,6 +423,11 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
         return;
       }
     }
+    const cut = stopped === "part";
+    // What Stop left unread, offered to be taken later, as part of this take's place.
+    const rest = cut ? converted.slice(entries.length) : [];
+    for (const item of rest) item.place = item.place ?? place;
+    const takenNow = new Set(converted);
     if (adding) {
       const namesBefore = new Map(outputNames());
       // A folder added again whole takes the place of what was listed of it;
@@ -433,9 +440,10 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       if (insteadOf !== null) {
         pageState.leftOut = pageState.leftOut.filter((file) => !file.path.startsWith(`${insteadOf}/`));
       }
-      const leftAgain = new Set(stopped !== null ? [] : leftOut.map((file) => file.path));
+      const leftAgain = new Set(cut ? [] : leftOut.map((file) => file.path));
       pageState.entries = sortedIn(stays, entries);
-      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut.filter((file) => !leftAgain.has(file.path)), stopped !== null ? [] : leftOut);
+      pageState.leftOut = everything ? [] : sortedIn(pageState.leftOut.filter((file) => !leftAgain.has(file.path)), cut ? [] : leftOut);
+      pageState.untaken = [...pageState.untaken.filter((item) => !takenNow.has(item)), ...rest];
       pageState.readAgain = pairs.map(([, now]) => now);
       const namesAfter = outputNames();
       const carried = new Map(pairs.map(([old, now]) => [now.id, old.id]));
@@ -453,8 +461,9 @@ export function takeIn(gather, { adding = false, everything = false, insteadOf =
       keepResultsOf(entries);
       pageState.entries = entries;
       // Stopped, the files shown are no longer the whole folder.
-      pageState.leftOut = stopped !== null ? [] : leftOut;
-      pageState.folder = stopped !== null ? null : taken.folder;
+      pageState.leftOut = cut ? [] : leftOut;
+      pageState.folder = cut ? null : taken.folder;
+      pageState.untaken = rest;
       pageState.note = taken.note ?? null;
     }
     stateChanged("entries");
@@ -473,6 +482,12 @@ function keepResultsOf(entries) {
   }
 }
 
+/** Takes the files that Stop left unread, added to those shown. */
+export function takeUntaken() {
+  const items = pageState.untaken;
+  takeIn(async () => ({ items, folder: null }), { adding: true });
+}
+
 /** Converts the left-out files of the folder too. */
 export function takeLeftOut() {
   const files = pageState.leftOut;
@@ -487,8 +502,9 @@ export function takeLeftOut() {
  * for restoreCleared() to bring back.
  */
 export function clearAll() {
-  const { entries, leftOut, folder, note } = pageState;
-  const cleared = { entries, leftOut, folder, note, results: new Map(pageState.results), forms: new Map(resultForms) };
+  const { entries, leftOut, folder, note, untaken } = pageState;
+  // The outputs' numbers too: an output named A-2.s before Clear is named so after Undo.
+  const cleared = { entries, leftOut, folder, note, untaken, results: new Map(pageState.results), forms: new Map(resultForms), numbers: new Map(outputNumbers) };
   generation++;
   takes = Promise.resolve();
   pendingTakes = 0;
@@ -496,6 +512,7 @@ export function clearAll() {
   pageState.results.clear();
   resultForms.clear();
   pageState.leftOut = [];
+  pageState.untaken = [];
   pageState.folder = null;
   pageState.note = null;
   setWork(null);
@@ -508,7 +525,8 @@ export function restoreCleared(cleared) {
   generation++;
   takes = Promise.resolve();
   pendingTakes = 0;
-  Object.assign(pageState, { entries: cleared.entries, leftOut: cleared.leftOut, folder: cleared.folder, note: cleared.note });
+  Object.assign(pageState, { entries: cleared.entries, leftOut: cleared.leftOut, folder: cleared.folder, note: cleared.note, untaken: cleared.untaken });
+  for (const [id, number] of cleared.numbers) outputNumbers.set(id, number);
   for (const [id, result] of cleared.results) pageState.results.set(id, result);
   for (const [id, key] of cleared.forms) resultForms.set(id, key);
   stateChanged("entries");

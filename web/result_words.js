@@ -56,11 +56,12 @@ export function lossesNote(losses) {
  * The summary's heading. With files: "5 files in tree: 3 converted, 2
  * failed (assembler source for acme)", syntax null for a form without one.
  * With none, what the folder held: "No instruments (.ins) in only-notes; 2
- * other files were left out."
+ * other files were left out." After Stop, untaken files not taken:
+ * "3,900 of 6,000 files in big: …".
  * @param {{ files: number, converted: number, failed: number, folder: string | null, formName: string,
- *   syntax: string | null, leftOut: number, hiddenLeftOut: number }} counts
+ *   syntax: string | null, leftOut: number, hiddenLeftOut: number, untaken?: number }} counts
  */
-export function summaryHeading({ files, converted, failed, folder, formName, syntax, leftOut, hiddenLeftOut }) {
+export function summaryHeading({ files, converted, failed, folder, formName, syntax, leftOut, hiddenLeftOut, untaken = 0 }) {
   const where = folder === null ? "" : ` in ${folder}`;
   if (files === 0) {
     const others =
@@ -70,5 +71,12 @@ export function summaryHeading({ files, converted, failed, folder, formName, syn
     return `No instruments (.ins)${folder === null ? " in the folders" : where}${others}.`;
   }
   const form = syntax === null ? formName : `${formName} for ${syntax}`;
-  return `${plural(files, "file")}${where}: ${counted(converted)} converted, ${counted(failed)} failed (${form})`;
+  // After Stop, what was taken of how many.
+  const taken = untaken === 0 ? plural(files, "file") : `${counted(files)} of ${plural(files + untaken, "file")}`;
+  return `${taken}${where}: ${counted(converted)} converted, ${counted(failed)} failed (${form})`;
+}
+
+/** What the offer to take the rest says of the files that Stop left untaken. */
+export function untakenText(untaken) {
+  return `The other ${plural(untaken, "file")} ${untaken === 1 ? "was" : "were"} not taken.`;
 }

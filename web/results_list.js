@@ -8,7 +8,7 @@ import { counted, plural } from "./counts.js";
 import { outputNames, pageState, renamedNames, shownPath, sharedFolderName, takeOff } from "./page_state.js";
 import { copyUnshown, showCopied, element, fileBody, forgetBody, nameView, outcomeMark, outcomeText, shownName } from "./file_view.js";
 import { fileName, sharedFolder } from "./output_names.js";
-import { lossMark, losesSomething, lossesNote, summaryHeading } from "./result_words.js";
+import { lossMark, losesSomething, lossesNote, summaryHeading, untakenText } from "./result_words.js";
 import { formRow } from "./output_forms.js";
 import { nextTask } from "./scheduler.js";
 import { composed, emptiedText, keeps, listedText, nameQuery, narrowed, noFilters, OUTCOME_FILTERS } from "./list_filters.js";
@@ -379,6 +379,7 @@ export function drawSummary() {
     syntax: pageState.form === "assembler" ? pageState.syntax : null,
     leftOut: leftOut.length,
     hiddenLeftOut: hidden,
+    untaken: pageState.untaken.length,
   });
   // Download all and Save into a folder wait for a file to write; Download
   // all says why only while it does, and is described by nothing else.
@@ -432,6 +433,9 @@ export function drawSummary() {
   const choose = document.getElementById("take-note-folder");
   choose.textContent = `Choose ${noted[0] ?? "the folder"}`;
   choose.dataset.folder = noted[0] ?? "";
+  // What Stop left unread, offered to be taken.
+  document.getElementById("untaken").hidden = pageState.untaken.length === 0;
+  document.getElementById("untaken-text").textContent = pageState.untaken.length === 0 ? "" : untakenText(pageState.untaken.length);
   document.getElementById("left-out").hidden = leftOut.length === 0;
   // With no file shown, the heading has said what was left out.
   document.getElementById("left-out-text").textContent =

@@ -65,13 +65,14 @@ export function sortedIn(shown, added) {
 /**
  * What Stop leaves of a take that read `read` of its `wanted` files: "none"
  * (nothing read: the list is as it was, even where the take would have
- * replaced it), "part" (those read are listed), or null where Stop was not
- * pressed or came once every file was read (it takes nothing back).
+ * replaced it), "part" (those read are listed, the rest can be taken
+ * later), "all" (Stop came once every file was read: it takes nothing
+ * back, but is said), or null where Stop was not pressed.
  */
 export function stoppedTake(stopAsked, read, wanted) {
   if (!stopAsked) return null;
   if (read === 0) return "none";
-  return read < wanted ? "part" : null;
+  return read < wanted ? "part" : "all";
 }
 
 /** The form and assembler chosen, as one key: a result kept under another key is in another form. */
@@ -118,6 +119,7 @@ export function takenAgain(shown, added) {
 /** What the line says of a take that Stop ended, with read of wanted files read; counted writes a number. */
 export function stoppedText(read, wanted, counted = String) {
   if (read === 0) return "Stopped before a file was read: the list is as it was.";
+  if (read === wanted) return `Stopped once every file was read: ${read === 1 ? "it is" : `all ${counted(read)} are`} listed.`;
   return `Stopped: ${counted(read)} of ${counted(wanted)} files were read and are listed; the other ${counted(wanted - read)} were not taken.`;
 }
 

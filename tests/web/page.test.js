@@ -6,7 +6,7 @@
 // unpacked with unzip, and the faults that real use found: picking the same
 // file again, a pick overtaken by a newer one, a file that cannot be read,
 // a thousand files, long and bidirectional names, a drop anywhere.
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import {
@@ -33,7 +33,7 @@ import { serve } from "./serve.js";
 
 /** The package's API, whose facts hold the converter's messages. */
 const packageApi = () => import(join(required("KELPWYN_PACKAGE"), "index.js"));
-import { clickInView, counted, delayReads, dragFiles, files, holdReads, pathOrder, paths, pickFiles, settledOn } from "./page_driver.js";
+import { clickInView, counted, delayReads, dragFiles, files, holdReads, pathOrder, paths, pageErrors, pickFiles, settledOn } from "./page_driver.js";
 
 const browserName = process.env.KELPWYN_BROWSER ?? "chromium";
 const pageUrl = pathToFileURL(required("KELPWYN_PAGE")).href;
@@ -46,6 +46,7 @@ const COUNTING_LINE = "Steps count from 1; each is one row of the instrument's w
 const SYNTAXES = commandSyntaxes(native);
 let browser;
 let page;
+const thrown = pageErrors();
 let downloads;
 let scratch;
 const requests = [];
@@ -58,7 +59,7 @@ before(async () => {
   page = await browser.newPage();
   page.on("request", (request) => requests.push(request.url()));
   page.on("console", (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
-  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  thrown.watch(page);
   await page.setViewport({ width: 1000, height: 900 });
   // Each page opened here is a first visit: the form chosen in one test is
   // not remembered into the next (page_access.test.js tests remembering).
@@ -71,6 +72,9 @@ before(async () => {
   });
   await openWithFiles();
 });
+
+// A page error fails the test that was running when it came.
+afterEach(() => assert.deepEqual(thrown.taken(), []));
 
 after(async () => {
   await browser?.close();
@@ -192,6 +196,17 @@ const showResult = (name, selector) => () =>
     name,
     selector,
   );
+
+test("an error that the page throws and nothing catches fails the test it came in", async () => {
+  const came = new Promise((resolve) => page.once("pageerror", resolve));
+  await page.evaluate(() => setTimeout(() => {
+    throw new Error("planted");
+  }));
+  await came;
+  const taken = thrown.taken();
+  assert.equal(taken.length, 1);
+  assert.match(taken[0], /^the page threw: .*planted/);
+});
 
 test("every example and fixture, in every form and syntax, downloads the command's bytes or shows its message", async () => {
   // Every form that the page offers, which must be the tests' list of forms.
@@ -532,6 +547,33 @@ test("Stop before a new pick's first file is read leaves the list as it was, and
   assert.equal(await page.$eval("#status", (line) => line.textContent), "Stopped before a file was read: the list is as it was.");
   assert.deepEqual(await shown(), before);
   assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^2 files: 2 converted/);
+});
+
+test("Stop pressed once every file of a pick was read, before its end, is said", async () => {
+  await openWithFiles([]);
+  const chosen = [sourcePath("examples/lead.ins"), sourcePath("examples/bass_v1.ins"), sourcePath("examples/harsh_noise.ins")];
+  // Once the third read has given the page its bytes, and the page has
+  // looked for a Stop, Stop comes: a message of its own, posted before the
+  // page's next task, is handled before the take goes on.
+  await delayReads(page);
+  await page.evaluate((count) => {
+    let done = 0;
+    window.readDone = () => {
+      if (++done !== count) return;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        window.stopWhileWorking = !document.getElementById("work").hidden;
+        document.getElementById("stop").click();
+      };
+      channel.port2.postMessage(null);
+    };
+  }, chosen.length);
+  await (await page.$("#files")).uploadFile(...chosen);
+  await settled(3);
+  assert.equal(await page.evaluate(() => window.stopWhileWorking), true, "Stop came while the take was under way");
+  assert.equal(await page.$eval("#status", (line) => line.textContent), "Stopped once every file was read: all 3 are listed.");
+  assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^3 files: /);
+  assert.equal(await page.$eval("#untaken", (offer) => offer.hidden), true);
 });
 
 test("files added while a pick is still being read are added to it", async () => {
@@ -1024,6 +1066,27 @@ test("Add files adds to those shown, and Clear empties the page", async () => {
   await page.click("#clear");
   await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
   assert.equal(await page.$eval("#summary", (s) => s.hidden), true);
+});
+
+test("an output numbered beside a twin that went keeps its number through Clear and Undo", async () => {
+  const otherLead = join(mkdtempSync(join(scratch, "other-")), "lead.ins");
+  copyFileSync(sourcePath("tests/e2e/fixtures/full_tables.ins"), otherLead);
+  await openWithFiles([sourcePath("examples/lead.ins"), otherLead]);
+  const renamed = () => page.$$eval("details.result", (views) => views.map((view) => view.querySelector(".renamed")?.textContent ?? ""));
+  assert.deepEqual(await renamed(), ["", " → lead-2.s (another file has the name lead.s)"]);
+  // The twin with the name of its own goes: the other keeps lead-2.s.
+  const [first] = await page.$$("details.result");
+  await clickInView(await first.$("summary"));
+  await page.waitForFunction((view) => view.querySelector("button.take-off") !== null, {}, first);
+  await first.$eval("button.take-off", (b) => b.click());
+  await settled(1);
+  const kept = " → lead-2.s (as named before, when another file had the name lead.s)";
+  assert.deepEqual(await renamed(), [kept]);
+  await page.click("#clear");
+  await page.waitForFunction(() => document.querySelectorAll("details.result").length === 0);
+  await page.click("#undo-clear");
+  await settled(1);
+  assert.deepEqual(await renamed(), [kept]);
 });
 
 test("Download all saves every converted file in one zip, the same bytes each time", async () => {
@@ -1666,6 +1729,43 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     );
     assert.notEqual(await page.$eval("#status", (line) => line.textContent), stoppedSave);
 
+    // A write that fails ends the Save: the line says which file and why,
+    // what was written stays, and the person's file is left as it is. The
+    // second write into full fails.
+    await writePrivate("full/mine.txt", Buffer.from("the game's own notes\n"));
+    await page.evaluate(async () => {
+      const full = await (await navigator.storage.getDirectory()).getDirectoryHandle("full");
+      const picker = window.showDirectoryPicker;
+      window.showDirectoryPicker = async () => {
+        window.showDirectoryPicker = picker;
+        return full;
+      };
+      const createWritable = FileSystemFileHandle.prototype.createWritable;
+      let writes = 0;
+      FileSystemFileHandle.prototype.createWritable = function (...given) {
+        if (++writes < 2) return createWritable.apply(this, given);
+        FileSystemFileHandle.prototype.createWritable = createWritable;
+        window.failedWrite = this.name;
+        return Promise.reject(new DOMException("The disk is full.", "QuotaExceededError"));
+      };
+    });
+    await page.click("#save-into-folder");
+    await page.waitForFunction(() => document.getElementById("work").hidden && document.getElementById("folder-report").textContent.includes("into full"));
+    const failedName = await page.evaluate(() => window.failedWrite);
+    const fullHeld = await readPrivate("full");
+    const writtenFull = Object.keys(fullHeld).filter((path) => path !== "mine.txt");
+    assert.equal(writtenFull.length, 1, `full holds ${Object.keys(fullHeld)}`);
+    const failedSave = (await page.$eval("#folder-report", (p) => p.textContent)).match(
+      new RegExp(`^Stopped after 1 of ${savable} files, as (.+) could not be written \\(The disk is full\\.\\): saved into full: 1 new, 0 replaced, 0 left alone \\(the same bytes\\); 1 file failed and was not written; the rest were not written\\.$`),
+    );
+    assert.ok(failedSave, await page.$eval("#folder-report", (p) => p.textContent));
+    const failedPath = failedSave[1];
+    assert.ok(failedPath in FOLDER_MEMBERS && failedPath.split("/").pop() === failedName, failedPath);
+    assert.deepEqual(fullHeld["mine.txt"], new Uint8Array(Buffer.from("the game's own notes\n")));
+    assert.equal(fullHeld[failedPath], undefined, "no empty file left");
+    assert.deepEqual(fullHeld[writtenFull[0]], converted(FOLDER_MEMBERS[writtenFull[0]]));
+    assert.equal(await page.$eval("#save-into-folder", (button) => button.disabled), false);
+
     // What the folder held after each step, for the record.
     const heldNames = async (step) => t.diagnostic(`${step}: outputs holds ${Object.keys(await readPrivate("outputs")).sort().join(", ")}`);
     // The folder holds a file of the person's at a path the page writes
@@ -1806,35 +1906,51 @@ test("Save into a folder writes each converted file at its path; kept in step, w
         views.filter((view) => view.querySelector(".name").textContent.startsWith("case/")).map((view) => `case/${view.querySelector("a[download]").getAttribute("download")}`),
       );
     };
-    const inStep = async (count) => {
-      let held = [];
-      for (let waited = 0; waited < 10000; waited += 100) {
-        const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
-        // A file being written or taken away while it is read: look again.
-        const outputs = await readPrivate("outputs").catch(() => null);
-        if (outputs !== null) {
-          held = Object.keys(outputs).filter((name) => name.startsWith("case/"));
-          if (rows === count && held.length === count) break;
-        }
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
+    // The looks' lines since the mark: a report's names, else its one line.
+    const markLooks = () =>
+      page.evaluate(() => {
+        window.looksMark = [...document.querySelectorAll("#folder-report > .folder-report")].pop() ?? null;
+      });
+    // Waits for the looks that did each change (a pattern each of their
+    // lines), then for the folder to hold what the page names: a look
+    // reports once its writes are done, so no write is read half-done.
+    const inStep = async (count, changes) => {
+      await page.waitForFunction(
+        (patterns) => {
+          const all = [...document.querySelectorAll("#folder-report > .folder-report")];
+          const lines = all.slice(all.indexOf(window.looksMark) + 1).flatMap((report) => {
+            const names = [...report.querySelectorAll("li")].map((item) => item.textContent);
+            return names.length > 0 ? names : [report.querySelector("p").textContent.replace(/^\d\d:\d\d:\d\d: /, "")];
+          });
+          return patterns.every((pattern) => lines.some((line) => new RegExp(pattern).test(line)));
+        },
+        { polling: "mutation", timeout: 10000 },
+        changes,
+      );
+      const rows = (await shown()).filter((r) => r.name.startsWith("case/")).length;
+      const held = Object.keys(await readPrivate("outputs")).filter((name) => name.startsWith("case/"));
       const named = await pageNames();
+      assert.equal(rows, count);
       assert.deepEqual(held.sort(), [...named].sort(), "the folder holds what the page names");
       assert.equal(new Set(held.map((name) => name.toLowerCase())).size, held.length, `no two names equal without case: ${held}`);
       return named;
     };
+    await markLooks();
     await writePrivate("instruments/case/A.ins", folderBytes("lead.ins"));
     await writePrivate("instruments/case/a.ins", folderBytes("con.ins"));
-    assert.equal((await inStep(2)).length, 2);
+    // One look, or two: the first may see A.ins alone.
+    assert.equal((await inStep(2, ["^case/a\\.s added$", "^case/A-2\\.s added$|renamed case/A-2\\.s$"])).length, 2);
     // The twin that had its own name goes: the other keeps the name it had.
+    await markLooks();
     await writePrivate("instruments/case/a.ins", null);
-    assert.deepEqual(await inStep(1), ["case/A-2.s"]);
+    assert.deepEqual(await inStep(1, ["^case/a\\.s removed$"]), ["case/A-2.s"]);
     assert.equal(
       await page.$$eval("details.result", (views) => views.find((view) => view.querySelector(".name").textContent === "case/A.ins").querySelector(".renamed").textContent),
       " → A-2.s (as named before, when another file had the name A.s)",
     );
+    await markLooks();
     await writePrivate("instruments/case/a.iNs", folderBytes("con.ins"));
-    await inStep(2);
+    await inStep(2, ["^case/a\\.s added$"]);
     await heldNames("kept in step, after the changes");
 
     // The latest look's report: its line and its names.
@@ -1999,6 +2115,20 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     assert.equal(await page.$eval("#keep-in-step-choice", (label) => label.hidden), true);
     assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await heldNames("a new pick of the folder, saved");
+    await keepAgain();
+    // A file of the folder taken off the list: the next look would put it back.
+    const takeOffRow = async (name) => {
+      const view = await page.evaluateHandle((wanted) => [...document.querySelectorAll("details.result")].find((one) => one.querySelector(".name").textContent === wanted), name);
+      await clickInView(await view.$("summary"));
+      await page.waitForFunction((one) => one.querySelector("button.take-off") !== null, {}, view);
+      const rows = (await shown()).length;
+      await view.$eval("button.take-off", (button) => button.click());
+      await page.waitForFunction((n) => document.querySelectorAll("details.result").length === n, {}, rows - 1);
+    };
+    await unchangedAfter(() => takeOffRow("lead.ins"), "lead.ins was taken off the list.", "a file taken off the list");
+    assert.deepEqual((await shown()).filter((row) => row.name === "lead.ins"), []);
+    await pick([root], folderPaths.length, "#folder");
+    assert.match(await saveAnswering("#replace-none"), /sfx\/sfx2\.s holds bytes that this page did not write/);
     await keepAgain();
     await unchangedAfter(() => pick([root], folderPaths.length, "#folder"), "other instruments were chosen.", "a new pick");
     // A drop on Replace is a new list too: the folder is no longer its to keep in step.

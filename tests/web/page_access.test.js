@@ -5,14 +5,14 @@
 // the plot at phone, tablet and desktop widths, a phone's view after a pick,
 // the failures of a thousand files on their own, what is remembered across
 // visits, forced colours, and the names in Chromium's accessibility tree.
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { launchBrowser } from "./browser.js";
-import { counted, dragFiles, files, holdReads, pickFiles, settledOn } from "./page_driver.js";
+import { counted, dragFiles, files, holdReads, pageErrors, pickFiles, settledOn } from "./page_driver.js";
 import { instrumentFile, nativeConversion, required, sourcePath } from "../wasm/conversions.js";
 import { serve } from "./serve.js";
 
@@ -28,6 +28,7 @@ const HARSH = sourcePath("examples/harsh_noise.ins");
 
 let browser;
 let page;
+const thrown = pageErrors();
 let scratch;
 let thirty; // [paths, failures]: 30 files, converted and failed, named 0000-... to 0029-...
 let thousand;
@@ -58,10 +59,13 @@ before(async () => {
   convertedOutput = convertedName.replace(/\.ins$/, ".s");
   browser = await launchBrowser({ browser: browserName });
   page = await browser.newPage();
-  page.on("pageerror", (error) => assert.fail(`the page threw: ${error.message}`));
+  thrown.watch(page);
   await page.setViewport({ width: 1000, height: 900 });
   mkdirSync(screenshots, { recursive: true });
 });
+
+// A page error fails the test that was running when it came.
+afterEach(() => assert.deepEqual(thrown.taken(), []));
 
 after(async () => {
   await browser?.close();
@@ -141,7 +145,7 @@ async function inScheme(scheme, check) {
   }
   const other = await launchBrowser({ browser: browserName, prefs: { "layout.css.prefers-color-scheme.content-override": scheme === "dark" ? 0 : 1 } });
   try {
-    const p = await other.newPage();
+    const p = thrown.watch(await other.newPage());
     await p.setViewport({ width: 1000, height: 900 });
     return await check(p);
   } finally {
@@ -339,7 +343,7 @@ test("Copy keeps its name, says what it did through a live region and goes back,
     prefs: { "network.dns.localDomains": "kelpwyn.test" },
   });
   try {
-    const insecure = await insecureBrowser.newPage();
+    const insecure = thrown.watch(await insecureBrowser.newPage());
     await open(insecure, `http://kelpwyn.test:${port}/${basename(pagePath)}`);
     assert.deepEqual(await insecure.evaluate(() => [window.isSecureContext, navigator.clipboard === undefined]), [false, true]);
     await pickFiles(insecure, [LEAD], 1);
@@ -355,7 +359,7 @@ test("Copy keeps its name, says what it did through a live region and goes back,
       // Read back from a secure page of the same browser.
       const origin = `http://127.0.0.1:${port}`;
       await insecureBrowser.defaultBrowserContext().overridePermissions(origin, ["clipboard-read", "clipboard-write"]);
-      const reader = await insecureBrowser.newPage();
+      const reader = thrown.watch(await insecureBrowser.newPage());
       await reader.goto(`${origin}/${basename(pagePath)}`);
       await reader.bringToFront();
       assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), text);
@@ -547,10 +551,22 @@ test("Stop, from the keyboard, while files are read: those read stay listed, the
     await settledOn(page, 75);
     await page.evaluate(() => window.releaseReads());
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 files: /);
+    // The heading says what was taken of how many, and the rest is offered.
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 of 1,000 files: /);
     assert.deepEqual(await statusText(), { text: "Stopped: 75 of 1,000 files were read and are listed; the other 925 were not taken.", shown: true });
     assert.equal(await page.evaluate(() => document.activeElement.id), "summary-text");
     assert.equal(await page.$eval("#work", (w) => w.hidden), true);
+    assert.deepEqual(
+      await page.$eval("#untaken", (offer) => [offer.hidden, offer.querySelector("#untaken-text").textContent, offer.querySelector("button").textContent]),
+      [false, "The other 925 files were not taken.", "Take the rest"],
+    );
+    assert.deepEqual(await violations(), []);
+    await page.focus("#take-untaken");
+    await page.keyboard.press("Enter");
+    await settledOn(page, 1000);
+    // Every file once: the counts of the whole pick.
+    assert.match(await page.$eval("#summary-text", (h) => h.textContent), new RegExp(`^1,000 files: ${counted(1000 - thousand[1])} converted, ${thousand[1]} failed `));
+    assert.equal(await page.$eval("#untaken", (offer) => offer.hidden), true);
   } finally {
     await page.setViewport({ width: 1000, height: 900 });
   }

@@ -15,10 +15,13 @@ export const paths = files.map(([name]) =>
 /** A count as the page writes it: 1,000. */
 export const counted = (n) => new Intl.NumberFormat("en").format(n);
 
-/** Waits until the page's work is done and its summary names count files. */
+/** Waits until the page's work is done and its summary names count files (after Stop: "75 of 1,000 files"). */
 export async function settledOn(page, count) {
   await page.waitForFunction(
-    (n) => document.getElementById("work").hidden && document.getElementById("summary-text").textContent.startsWith(`${n} file`),
+    (n) => {
+      const heading = document.getElementById("summary-text").textContent;
+      return document.getElementById("work").hidden && (heading.startsWith(`${n} file`) || heading.startsWith(`${n} of `));
+    },
     { timeout: 30000 },
     counted(count),
   );
@@ -70,15 +73,19 @@ export async function dragFiles(page, selector, chosen, { drop = true } = {}) {
  * Makes each read of a file's bytes, as a stream, whole or through a
  * FileReader (the page reads them as the browser suits), first wait for what
  * window.readDelay(n) returns, n counting the reads from 1: a test sets
- * window.readDelay to hold reads back. window.readsStarted counts them.
+ * window.readDelay to hold reads back. window.readsStarted counts them;
+ * window.readDone(n), where a test sets it, is told once read n has given
+ * the page its bytes.
  */
 export function delayReads(page) {
   return page.evaluate(() => {
     window.readsStarted = 0;
     window.readDelay = () => undefined;
+    window.readDone = () => {};
     const { stream, arrayBuffer } = Blob.prototype;
     Blob.prototype.stream = function () {
-      const wait = window.readDelay(++window.readsStarted);
+      const n = ++window.readsStarted;
+      const wait = window.readDelay(n);
       const read = stream.call(this);
       return new ReadableStream({
         async start(controller) {
@@ -86,16 +93,23 @@ export function delayReads(page) {
           const reader = read.getReader();
           for (let part = await reader.read(); !part.done; part = await reader.read()) controller.enqueue(part.value);
           controller.close();
+          window.readDone(n);
         },
       });
     };
     Blob.prototype.arrayBuffer = async function () {
-      await window.readDelay(++window.readsStarted);
-      return arrayBuffer.call(this);
+      const n = ++window.readsStarted;
+      await window.readDelay(n);
+      const bytes = await arrayBuffer.call(this);
+      window.readDone(n);
+      return bytes;
     };
     const { readAsArrayBuffer } = FileReader.prototype;
     FileReader.prototype.readAsArrayBuffer = async function (blob) {
-      await window.readDelay(++window.readsStarted);
+      const n = ++window.readsStarted;
+      await window.readDelay(n);
+      // After the page's own onload, which takes the bytes.
+      this.addEventListener("loadend", () => window.readDone(n), { once: true });
       readAsArrayBuffer.call(this, blob);
     };
   });
@@ -108,4 +122,20 @@ export async function holdReads(page, free = 0) {
     const held = new Promise((resolve) => (window.releaseReads = resolve));
     window.readDelay = (n) => (n > free ? held : undefined);
   }, free);
+}
+
+/**
+ * The page's uncaught errors, from every page given to watch(): a handler
+ * cannot fail a test itself, so each test file's afterEach takes them with
+ * taken() and asserts there were none.
+ */
+export function pageErrors() {
+  const thrown = [];
+  return {
+    watch(page) {
+      page.on("pageerror", (error) => thrown.push(`the page threw: ${error.message}`));
+      return page;
+    },
+    taken: () => thrown.splice(0),
+  };
 }

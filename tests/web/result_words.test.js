@@ -4,7 +4,7 @@
 // its view, every kind in its place.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { LOSS_KINDS, lossLine, lossMark, losesSomething, lossesNote, summaryHeading } from "../../web/result_words.js";
+import { LOSS_KINDS, lossLine, lossMark, losesSomething, lossesNote, summaryHeading, untakenText } from "../../web/result_words.js";
 
 const NOTHING = { pulseRows: 0, filterRows: 0, endRow: null, rowsAfterEnd: 0, parameters: [] };
 const losing = (lost, status = 0) => ({ status, leftOut: { ...NOTHING, ...lost } });
@@ -66,6 +66,11 @@ test("the summary's heading: the counts, the folder, the form and its assembler;
     [{ files: 0, converted: 0, failed: 0, folder: "notes", leftOut: 1 }, "No instruments (.ins) in notes; 1 other file was left out."],
     [{ files: 0, converted: 0, failed: 0, folder: "empty" }, "No instruments (.ins) in empty."],
     [{ files: 0, converted: 0, failed: 0, folder: null, leftOut: 2 }, "No instruments (.ins) in the folders; 2 other files were left out."],
+    // After Stop: what was taken of how many.
+    [{ files: 3900, converted: 3850, failed: 50, folder: "big", untaken: 2100 }, "3,900 of 6,000 files in big: 3,850 converted, 50 failed (assembler source for acme)"],
+    [{ files: 1, converted: 1, failed: 0, folder: null, untaken: 1 }, "1 of 2 files: 1 converted, 0 failed (assembler source for acme)"],
   ];
   for (const [changed, heading] of cases) assert.equal(summaryHeading({ ...counts, ...changed }), heading, JSON.stringify(changed));
+  assert.equal(untakenText(2100), "The other 2,100 files were not taken.");
+  assert.equal(untakenText(1), "The other 1 file was not taken.");
 });

@@ -92,6 +92,8 @@ test("progress and Stop say how many of how many", () => {
   assert.equal(stoppedText(0, 80, counted), "Stopped before a file was read: the list is as it was.");
   assert.equal(stoppedText(75, 10000, counted), "Stopped: 75 of 10,000 files were read and are listed; the other 9,925 were not taken.");
   assert.equal(stoppedText(1, 2), "Stopped: 1 of 2 files were read and are listed; the other 1 were not taken.");
+  assert.equal(stoppedText(3000, 3000, counted), "Stopped once every file was read: all 3,000 are listed.");
+  assert.equal(stoppedText(1, 1), "Stopped once every file was read: it is listed.");
   const cases = [
     [{ doing: "Reading", done: 1500, total: 10000 }, "Reading 1,500 of 10,000 files"],
     [{ doing: "Converting", done: 0, total: 3 }, "Converting 0 of 3 files"],
@@ -109,8 +111,9 @@ test("Stop leaves a take's files as it read them: none read, the list is as it w
     [true, 0, 0, "none"],
     [true, 1, 2, "part"],
     [true, 75, 10000, "part"],
-    // Stop once every file was read takes nothing back.
-    [true, 2, 2, null],
+    // Stop once every file was read takes nothing back, and is said.
+    [true, 2, 2, "all"],
+    [true, 1, 1, "all"],
     [false, 0, 2, null],
     [false, 1, 2, null],
   ];
