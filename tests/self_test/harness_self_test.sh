@@ -486,6 +486,24 @@ else
   fail "and those alone"
 fi
 
+# A fuzz target, a stand-in that says how many inputs it ran: none fails
+# the leg, one passes it.
+cat >>"$work/legs.sh" <<EOF
+needs_fuzz_leg() { :; }
+leg_fuzz_leg() {
+  mkdir -p build-fuzz/fuzz
+  printf '#!/bin/sh\necho "stat::number_of_executed_units: %s"\n' "\$(cat "$work/fuzz_units")" \
+    >build-fuzz/fuzz/kelpwyn_fuzz_probe
+  chmod +x build-fuzz/fuzz/kelpwyn_fuzz_probe
+  fuzz_target probe 1
+}
+legs+=(fuzz_leg)
+EOF
+echo 0 >"$work/fuzz_units"
+ends_saying "CI fails a fuzz target that executed no input" 1 "ci: 0 passed, 1 failed" ci 1 fuzz_leg
+echo 1 >"$work/fuzz_units"
+ends_saying "and passes one that executed an input" 0 "ci: 1 passed, 0 failed" ci 1 fuzz_leg
+
 # A quiet leg, held until this test releases it, and a leg beside it that
 # marks its start. Once CI sits waiting with the held leg as its one child,
 # the other must not have started: CI starts no leg beside a quiet one.
