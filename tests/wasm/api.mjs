@@ -20,6 +20,7 @@ import {
   REVISIONS,
   SOURCE_CAPACITY,
   commandSyntaxes,
+  declaredKeys,
   declaredUnion,
   instrumentFile,
   expectedLeftOut,
@@ -191,7 +192,7 @@ check("the defaults: assembler source for dasm", () => {
   assert.equal(new TextDecoder().decode(lead.output), "        dc.b $08,$09,$00,$DF,$81,$A0,$41,$A0,$00");
 });
 
-check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares them", () => {
+check("the syntaxes, forms, outcomes and options' keys are the module's, as index.d.ts declares them", () => {
   assert.deepEqual(syntaxes, commandSyntaxes(native), "the native command's --syntax names");
   assert.equal(syntaxes[0], "dasm");
   assert.deepEqual(forms, Object.keys(FORM_OPTIONS));
@@ -206,8 +207,17 @@ check("the syntaxes, forms and outcomes are the module's, as index.d.ts declares
   const readme = readFileSync(join(packageDir, "README.md"), "utf8");
   for (const name of [...forms, ...outcomes]) assert.ok(readme.includes(`"${name}"`), `README.md names "${name}"`);
   for (const name of Object.keys(api)) assert.ok(readme.includes(`\`${name}\``), `README.md names the export ${name}`);
+  // The keys that options take, as the API's error for an unknown one names them.
+  let taken = null;
+  try {
+    convert(files["lead.ins"], "assembler", { "no such key": true });
+  } catch (error) {
+    taken = [...error.message.replace(/^.*the keys it takes are /, "").matchAll(/"([^"]+)"/g)].map((key) => key[1]);
+  }
+  assert.ok(taken !== null && taken.length > 0, "an unknown key names the keys that options take");
   for (const file of ["index.d.ts", "index.d.cts"]) {
     const declarations = readFileSync(join(packageDir, file), "utf8");
+    assert.deepEqual(declaredKeys(declarations, "ConvertOptions"), taken, `${file}: ConvertOptions`);
     assert.deepEqual(declaredUnion(declarations, "AssemblerSyntax"), syntaxes, `${file}: AssemblerSyntax`);
     assert.deepEqual(declaredUnion(declarations, "OutputForm"), forms, `${file}: OutputForm`);
     assert.deepEqual(declaredUnion(declarations, "ConversionOutcome"), outcomes, `${file}: ConversionOutcome`);

@@ -91,6 +91,13 @@ export function declaredUnion(declarations, name) {
   return declared[1].split("|").map((alternative) => alternative.trim()).filter(Boolean).map((alternative) => JSON.parse(alternative));
 }
 
+/** The keys of a TypeScript interface that a declaration file declares: interface NAME { key?: ...; }. */
+export function declaredKeys(declarations, name) {
+  const declared = declarations.match(new RegExp(`export interface ${name} \\{([^}]*)\\}`));
+  if (declared === null) throw new Error(`no interface ${name}`);
+  return [...declared[1].matchAll(/^\s*(\w+)\??:/gm)].map((key) => key[1]);
+}
+
 /** A 16-byte name field: the name's Latin-1 bytes, padded with zeros. */
 function nameField(name) {
   const field = new Array(16).fill(0);
