@@ -172,9 +172,10 @@ async function removeOutput(root, path) {
  * words ("Saved into out: 3 new, 2 replaced, 1 left alone (the same bytes);
  * 2 failed and were not written."), whether Stop ended it and the names of
  * the user's files kept: { said, stopped, kept }. A write that fails ends
- * the Save there, and its line says which file and why ("Stopped after 2 of
- * 6 files, as a.s could not be written (The disk is full.): saved into out:
- * …"); what was written stays, and the failed file keeps what it held.
+ * the Save there, and its line says which file and why ("a.s could not be
+ * written (The disk is full.), so the Save ended after 2 of 6 files: saved
+ * into out: …"); what was written stays, and the failed file keeps what it
+ * held.
  */
 export async function saveIntoFolder(folder, askUser) {
   const record = await recordOf(folder);
@@ -229,8 +230,12 @@ export async function saveIntoFolder(folder, askUser) {
   const stay = [...record.written.keys()].filter((path) => !wanted.has(path) && !record.told.has(path));
   for (const path of stay) record.told.add(path);
   const said =
-    (stopped ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}` : "Saved") +
-    (unwritten === null ? "" : `, as ${namesThere.get(unwritten.path) ?? unwritten.path} could not be written (${unwritten.why})`) +
+    // A write that failed is what ended the Save, not Stop: said first.
+    (unwritten !== null
+      ? `${namesThere.get(unwritten.path) ?? unwritten.path} could not be written (${unwritten.why}), so the Save ended after ${counted(looked)} of ${plural(steps.length, "file")}`
+      : stopped
+        ? `Stopped after ${counted(looked)} of ${plural(steps.length, "file")}`
+        : "Saved") +
     `${stopped ? ": saved" : ""} into ${folder.name}: ` +
     `${done.write} new, ${done.replace} replaced, ${done.same} left alone (the same bytes)` +
     (done.ask === 0 ? "" : `, ${done.ask} of yours kept as ${done.ask === 1 ? "it was" : "they were"}`) +

@@ -120,7 +120,8 @@ export function takenAgain(shown, added) {
 export function stoppedText(read, wanted, counted = String) {
   if (read === 0) return "Stopped before a file was read: the list is as it was.";
   if (read === wanted) return `Stopped once every file was read: ${read === 1 ? "it is" : `all ${counted(read)} are`} listed.`;
-  return `Stopped: ${counted(read)} of ${counted(wanted)} files were read and are listed; the other ${counted(wanted - read)} were not taken.`;
+  // The rest are offered beside the summary, which says how many: not said twice.
+  return `Stopped: ${counted(read)} of ${counted(wanted)} files were read and are listed.`;
 }
 
 /** What the progress says of work ({ doing, done, total }). */

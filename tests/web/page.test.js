@@ -1756,7 +1756,7 @@ test("Save into a folder writes each converted file at its path; kept in step, w
     const writtenFull = Object.keys(fullHeld).filter((path) => path !== "mine.txt");
     assert.equal(writtenFull.length, 1, `full holds ${Object.keys(fullHeld)}`);
     const failedSave = (await page.$eval("#folder-report", (p) => p.textContent)).match(
-      new RegExp(`^Stopped after 1 of ${savable} files, as (.+) could not be written \\(The disk is full\\.\\): saved into full: 1 new, 0 replaced, 0 left alone \\(the same bytes\\); 1 file failed and was not written; the rest were not written\\.$`),
+      new RegExp(`^(.+) could not be written \\(The disk is full\\.\\), so the Save ended after 1 of ${savable} files: saved into full: 1 new, 0 replaced, 0 left alone \\(the same bytes\\); 1 file failed and was not written; the rest were not written\\.$`),
     );
     assert.ok(failedSave, await page.$eval("#folder-report", (p) => p.textContent));
     const failedPath = failedSave[1];

@@ -553,7 +553,7 @@ test("Stop, from the keyboard, while files are read: those read stay listed, the
     await new Promise((resolve) => setTimeout(resolve, 300));
     // The heading says what was taken of how many, and the rest is offered.
     assert.match(await page.$eval("#summary-text", (h) => h.textContent), /^75 of 1,000 files: /);
-    assert.deepEqual(await statusText(), { text: "Stopped: 75 of 1,000 files were read and are listed; the other 925 were not taken.", shown: true });
+    assert.deepEqual(await statusText(), { text: "Stopped: 75 of 1,000 files were read and are listed.", shown: true });
     assert.equal(await page.evaluate(() => document.activeElement.id), "summary-text");
     assert.equal(await page.$eval("#work", (w) => w.hidden), true);
     assert.deepEqual(

@@ -90,8 +90,8 @@ test("files added are sorted in with those shown; of equal paths, the one shown 
 
 test("progress and Stop say how many of how many", () => {
   assert.equal(stoppedText(0, 80, counted), "Stopped before a file was read: the list is as it was.");
-  assert.equal(stoppedText(75, 10000, counted), "Stopped: 75 of 10,000 files were read and are listed; the other 9,925 were not taken.");
-  assert.equal(stoppedText(1, 2), "Stopped: 1 of 2 files were read and are listed; the other 1 were not taken.");
+  assert.equal(stoppedText(75, 10000, counted), "Stopped: 75 of 10,000 files were read and are listed.");
+  assert.equal(stoppedText(1, 2), "Stopped: 1 of 2 files were read and are listed.");
   assert.equal(stoppedText(3000, 3000, counted), "Stopped once every file was read: all 3,000 are listed.");
   assert.equal(stoppedText(1, 1), "Stopped once every file was read: it is listed.");
   const cases = [
