@@ -187,6 +187,10 @@ if (engine === "deno") {
       assert.deepEqual(run.files, files, `${label}: no file made`);
       assert.equal(run.stderr, "", `${label}: nothing else said`);
     }
+    // Allowed to write the destination but not to read it back, it cannot
+    // tell that the bytes are there (Deno drops a close's error), and says why.
+    const unread = runIn({ "lead.ins": lead }, [program, "run", `--allow-read=${packageDir},lead.ins`, "--allow-write"], [command, "lead.ins", "out", "-b"], { stdio: ["ignore", "pipe", "pipe"] });
+    assertOneLineFailure(unread, /^ERROR: kelpwyn is not allowed to read out back\b.* the --allow-read flag\n$/, "no read of the destination");
     // Given both, it converts: what failed was the permission.
     const run = runIn({ "lead.ins": lead }, [program, "run", "--allow-read", "--allow-write"], [command, "lead.ins", "out", "-b"]);
     assert.deepEqual(run.files.out, leadBinary, `${run.stdout}${run.stderr}`);
