@@ -7,6 +7,8 @@
 //                        (bench/measure_node.mjs)
 //   Deno, Bun            the API tests, the end-to-end table and the
 //                        command under the engine
+//   every engine         the package README's table of engine limits
+//                        (tests/wasm/engine_limits.mjs check)
 //   TypeScript           the types checked under nodenext in a module and
 //                        in a commonjs project and under bundler
 //                        resolution; the emitted program run
@@ -145,6 +147,15 @@ for (const [name, launcher, ...options] of [
   );
   await step(`${name}: the command under the engine`, () => engineChecks(installed, name.toLowerCase(), launcher[0]));
 }
+
+// The package README's table of engine limits, each figure the lowest at
+// which lead.ins converts, checked on this machine.
+await step("the package README's engine limits hold on this machine", () => {
+  const installed = join(work, "node22", "node_modules", "kelpwyn");
+  const result = spawnSync(nodeOf(22), [join(root, "tests/wasm/engine_limits.mjs"), "check", installed, join(installed, "README.md")], { encoding: "utf8" });
+  console.log(result.stdout.trimEnd().replace(/^/gm, "   "));
+  return result.status === 0 ? null : `${result.stdout.split("\n").filter((line) => line.startsWith("FAILED")).join("; ")}${result.stderr}`;
+});
 
 // --- TypeScript ----------------------------------------------------------------
 
