@@ -85,7 +85,12 @@ function coreList(cores) {
 function converts(launcher, limit, value, cores) {
   rmSync(join(work, "out"), { force: true });
   const limited = ["prlimit", `--${limit.option}=${value}`, "--", ...launcher, command, "lead.ins", "out"];
-  const account = limit.ownAccount ? ["setpriv", `--reuid=${ACCOUNT}`, `--regid=${ACCOUNT}`, "--clear-groups"] : [];
+  // The account keeps root's reach over files (CAP_DAC_OVERRIDE), so that
+  // an engine or package in a folder of root's alone is still read; only
+  // CAP_SYS_RESOURCE and CAP_SYS_ADMIN lift the limit, and it has neither.
+  const account = limit.ownAccount
+    ? ["setpriv", `--reuid=${ACCOUNT}`, `--regid=${ACCOUNT}`, "--clear-groups", "--inh-caps=+dac_override", "--ambient-caps=+dac_override"]
+    : [];
   const run = spawnSync("taskset", ["-c", coreList(cores), ...account, ...limited], {
     cwd: work,
     timeout: TIMEOUT_MS,
