@@ -179,9 +179,12 @@ if (engine === "deno") {
       [[`--allow-read=${packageDir}`, "--allow-write"], "read lead.ins", "--allow-read"],
       [["--allow-read"], "write out", "--allow-write"],
     ];
+    // --allow-env in every run: a mutation run's script reads its mutant from
+    // the environment; the command itself reads none of it.
+    const run_ = (permissions) => [program, "run", "--allow-env", ...permissions];
     for (const [permissions, what, flag] of cases) {
       const files = { "lead.ins": lead };
-      const run = runIn(files, [program, "run", ...permissions], [command, "lead.ins", "out", "-b"], { stdio: ["ignore", "pipe", "pipe"] });
+      const run = runIn(files, run_(permissions), [command, "lead.ins", "out", "-b"], { stdio: ["ignore", "pipe", "pipe"] });
       const label = `deno run ${permissions.join(" ")}`;
       assertOneLineFailure(run, new RegExp(`^ERROR: kelpwyn is not allowed to ${what}\\b.* the ${flag} flag\\n$`), label);
       assert.deepEqual(run.files, files, `${label}: no file made`);
@@ -189,10 +192,10 @@ if (engine === "deno") {
     }
     // Allowed to write the destination but not to read it back, it cannot
     // tell that the bytes are there (Deno drops a close's error), and says why.
-    const unread = runIn({ "lead.ins": lead }, [program, "run", `--allow-read=${packageDir},lead.ins`, "--allow-write"], [command, "lead.ins", "out", "-b"], { stdio: ["ignore", "pipe", "pipe"] });
+    const unread = runIn({ "lead.ins": lead }, run_([`--allow-read=${packageDir},lead.ins`, "--allow-write"]), [command, "lead.ins", "out", "-b"], { stdio: ["ignore", "pipe", "pipe"] });
     assertOneLineFailure(unread, /^ERROR: kelpwyn is not allowed to read out back\b.* the --allow-read flag\n$/, "no read of the destination");
     // Given both, it converts: what failed was the permission.
-    const run = runIn({ "lead.ins": lead }, [program, "run", "--allow-read", "--allow-write"], [command, "lead.ins", "out", "-b"]);
+    const run = runIn({ "lead.ins": lead }, run_(["--allow-read", "--allow-write"]), [command, "lead.ins", "out", "-b"]);
     assert.deepEqual(run.files.out, leadBinary, `${run.stdout}${run.stderr}`);
   });
 }
