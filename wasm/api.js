@@ -69,17 +69,23 @@ const SYNTAX_ERROR = `options.syntax must be ${alternatives(syntaxes)}`;
 // The keys that options may have. Any other is refused, so that a misspelt
 // one is not a default taken in silence.
 const OPTION_NAMES = Object.freeze(["syntax"]);
-const OPTIONS_ERROR = 'options must be an object, such as { syntax: "acme" }';
+const OPTIONS_ERROR = 'options must be a plain object, such as { syntax: "acme" }';
 const ownKeys = Object.keys;
+const prototypeOf = Object.getPrototypeOf;
 const quote = JSON.stringify;
 
 /**
- * The options that the call gives, as { syntax }: only the object's own
+ * The options that the call gives, as { syntax }: a plain object's own
  * keys, each value read once (a getter runs once, and its one answer is the
  * one used; nothing comes from a prototype).
  */
 function givenOptions(options) {
   if (typeof options !== "object" || options === null) throw new TypeError(OPTIONS_ERROR);
+  // A plain object: its prototype is Object.prototype, of any realm (one
+  // with no prototype of its own), or none. A Map, an array or a class's
+  // instance would hold its options where they are not read.
+  const prototype = prototypeOf(options);
+  if (prototype !== null && prototypeOf(prototype) !== null) throw new TypeError(OPTIONS_ERROR);
   const keys = ownKeys(options);
   let syntax;
   for (let i = 0; i < keys.length; i++) {

@@ -20,12 +20,30 @@ if (process.versions.deno === undefined && process.versions.bun === undefined) {
   process.off("SIGUSR1", none);
 }
 
-const modulePath = path.join(__dirname, "kelpwyn.wasm");
+// Beside the script's own file, through any link to it: under
+// --preserve-symlinks-main, node's __dirname is the link's folder (.bin).
+const ownFolder = (() => {
+  try {
+    return path.dirname(fs.realpathSync(__filename));
+  } catch {
+    return __dirname;
+  }
+})();
+const modulePath = path.join(ownFolder, "kelpwyn.wasm");
+// Deno and Bun drop the error of a close (EIO from a share that stores the
+// file as it is closed): there the command makes sure of what it wrote.
+const closeMayFailSilently = process.versions.deno !== undefined || process.versions.bun !== undefined;
 
 const encoder = new TextEncoder();
 // ignoreBOM: a name that starts with U+FEFF keeps it.
 const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 const strictDecoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+
+/** Whether a path names this script's file (through links). */
+function isScript(name) {
+  const file = identity(name);
+  return file !== null && file === identity(__filename);
+}
 
 /**
  * The arguments after the script's path, as bytes. node decodes the command
@@ -48,7 +66,11 @@ function commandLine() {
     }
     const tail = words.slice(words.length - given.length);
     if (words.length >= given.length && tail.every((word, i) => decoder.decode(word) === given[i])) {
-      return { words: tail, exact: true };
+      // Bun drops a "--" that follows the script's path: the word before
+      // the tail is then "--", and the one before it the script.
+      const before = words.length - given.length - 1;
+      const dropped = before >= 1 && decoder.decode(words[before]) === "--" && isScript(decoder.decode(words[before - 1]));
+      return { words: dropped ? [words[before], ...tail] : tail, exact: true };
     }
   } catch {
     // Not Linux, or no /proc: node's strings are all there is.
@@ -78,13 +100,25 @@ function cBytes(address) {
  * interrupted (EINTR) is made again, as the C library's own calls are
  * restarted, but for a close, which has closed the file whatever it says.
  */
-function attempt(call, again = true) {
+function attempt(call, again = true, what = null) {
   for (;;) {
     try {
       return call();
     } catch (error) {
+      if (what !== null) permissionFailure(error, what);
       if (!again || error?.code !== "EINTR") return -1;
     }
+  }
+}
+
+/**
+ * A permission that Deno was not given ends the run with Deno's own words,
+ * which name the flag (--allow-read, --allow-write): a file that the run
+ * was not allowed to touch is no fault of the file.
+ */
+function permissionFailure(error, what) {
+  if (process.versions.deno !== undefined && error?.name === "NotCapable") {
+    failRun(`kelpwyn is not allowed to ${what}: ${reason(error)}`);
   }
 }
 
@@ -125,15 +159,70 @@ function openPath(address, writing) {
   }
   if (!exactNames && name.includes("\uFFFD")) return -1;
   if (writing && isOwnFile(name)) return -1;
-  return attempt(() => fs.openSync(name, writing ? "w" : "r"));
+  const descriptor = attempt(() => fs.openSync(name, writing ? "w" : "r"), true, `${writing ? "write" : "read"} ${name}`);
+  if (writing && descriptor >= 0 && closeMayFailSilently) destinations.set(descriptor, { name, chunks: [] });
+  return descriptor;
+}
+
+/** The destinations open for writing where a close may fail silently: name and the bytes written, by descriptor. */
+const destinations = new Map();
+/** A destination written whose bytes could not be read back: the run cannot say it succeeded. */
+let unsure = null;
+
+/**
+ * Closes a destination where the engine may drop the close's error: syncs
+ * it, closes it, and reads it back. -1 where the file does not hold what was
+ * written. A pipe or device takes its bytes at the write, and is only closed.
+ */
+function closeDestination(descriptor, { name, chunks }) {
+  destinations.delete(descriptor);
+  let regular;
+  try {
+    const { dev, ino, mode } = fs.fstatSync(descriptor);
+    regular = (mode & fs.constants.S_IFMT) === fs.constants.S_IFREG ? `${dev}:${ino}` : null;
+  } catch {
+    regular = null;
+  }
+  const synced = regular === null || attempt(() => (fs.fsyncSync(descriptor), 0)) === 0;
+  const closed = attempt(() => (fs.closeSync(descriptor), 0), false);
+  if (!synced || closed < 0) return -1;
+  if (regular === null) return 0;
+  const written = Buffer.concat(chunks);
+  let held;
+  try {
+    // Non-blocking: a FIFO put in its place since is not waited on.
+    const reader = fs.openSync(name, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+    try {
+      const { dev, ino } = fs.fstatSync(reader);
+      held = `${dev}:${ino}` === regular ? fs.readFileSync(reader) : null;
+    } finally {
+      fs.closeSync(reader);
+    }
+  } catch (error) {
+    permissionFailure(error, `read ${name} back`);
+    held = null;
+  }
+  if (held === null) {
+    unsure ??= name;
+    return 0;
+  }
+  return Buffer.compare(held, written) === 0 ? 0 : -1;
 }
 
 const imports = {
   kelpwyn: {
     open: openPath,
     read: (descriptor, address, size) => attempt(() => fs.readSync(descriptor, bytes(), address, size, null)),
-    write: (descriptor, address, size) => attempt(() => fs.writeSync(descriptor, bytes(), address, size)),
-    close: (descriptor) => attempt(() => (fs.closeSync(descriptor), 0), false),
+    write(descriptor, address, size) {
+      const moved = attempt(() => fs.writeSync(descriptor, bytes(), address, size));
+      destinations.get(descriptor)?.chunks.push(bytes().slice(address, address + Math.max(moved, 0)));
+      return moved;
+    },
+    close(descriptor) {
+      const destination = destinations.get(descriptor);
+      if (destination !== undefined) return closeDestination(descriptor, destination);
+      return attempt(() => (fs.closeSync(descriptor), 0), false);
+    },
   },
   wasi_snapshot_preview1: {
     args_sizes_get(countAddress, sizeAddress) {
@@ -164,6 +253,9 @@ const imports = {
       return 0;
     },
     proc_exit(status) {
+      if (status === 0 && unsure !== null) {
+        failRun(`kelpwyn cannot tell whether ${unsure} holds what it wrote: this engine does not report a failed close, and the file could not be read back`);
+      }
       process.exit(status);
     },
   },
@@ -182,6 +274,21 @@ function failRun(text) {
 /** An error's own words, whatever was thrown. */
 const reason = (error) => (error instanceof Error ? error.message : String(error));
 
+/**
+ * The module's bytes. It is opened without waiting and read only if it is a
+ * regular file: a FIFO in its place would hold the run, a device (a link to
+ * /dev/zero) would never end.
+ */
+function readModule() {
+  const descriptor = fs.openSync(modulePath, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+  try {
+    if (!fs.fstatSync(descriptor).isFile()) throw new Error("it is not a regular file");
+    return fs.readFileSync(descriptor);
+  } finally {
+    fs.closeSync(descriptor);
+  }
+}
+
 const UNLOADABLE = `kelpwyn cannot load its WebAssembly module ${modulePath} (installing the package again mends it)`;
 
 function run() {
@@ -190,8 +297,9 @@ function run() {
   }
   let compiled;
   try {
-    compiled = new WebAssembly.Module(fs.readFileSync(modulePath));
+    compiled = new WebAssembly.Module(readModule());
   } catch (error) {
+    permissionFailure(error, `read its WebAssembly module ${modulePath}`);
     // Missing, unreadable or not a module: a broken install.
     failRun(`${UNLOADABLE}: ${reason(error)}`);
   }

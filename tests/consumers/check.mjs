@@ -1,10 +1,14 @@
 // The npm package wherever JavaScript runs, installed from its tarball as a
 // user installs it (npm install --engine-strict, offline):
 //   node 20, 22, 24, 26  the end-to-end table against the installed command,
-//                        the API tests (tests/wasm/api.mjs), import and
-//                        require, and the package's budget
+//                        the API tests (tests/wasm/api.mjs), the command
+//                        under the engine (tests/wasm/engines.mjs), import
+//                        and require, and the package's budget
 //                        (bench/measure_node.mjs)
-//   Deno, Bun            the API tests and the end-to-end table
+//   Deno, Bun            the API tests, the end-to-end table and the
+//                        command under the engine
+//   every engine         the package README's table of engine limits
+//                        (tests/wasm/engine_limits.mjs check)
 //   TypeScript           the types checked under nodenext in a module and
 //                        in a commonjs project and under bundler
 //                        resolution; the emitted program run
@@ -89,6 +93,11 @@ const lead = join(root, "examples", "lead.ins");
 const leadHex = "080900df81a041a000";
 
 const apiEnvironment = (installed) => ({ ...process.env, KELPWYN_PACKAGE: installed, KELPWYN_NATIVE: native });
+// tests/wasm/engines.mjs, run by node 22, against the installed command under an engine.
+const engineChecks = (installed, engine, path) =>
+  run(nodeOf(22), [join(root, "tests/wasm/engines.mjs")], {
+    env: { ...apiEnvironment(installed), KELPWYN_ENGINE: engine, KELPWYN_ENGINE_PATH: path },
+  });
 const e2e = (launcher, command, ...options) =>
   run("bash", [join(root, "tests/e2e/run_cases.sh"), "--utf8-names", ...options, "--exec-prefix", launcher.join(" "), command]);
 
@@ -109,6 +118,7 @@ for (const line of NODE_LINES) {
   await step(`node ${line}: the API tests`, () =>
     run(node, [join(root, "tests/wasm/api.mjs")], { env: apiEnvironment(installed) }),
   );
+  await step(`node ${line}: the command under the engine`, () => engineChecks(installed, "node", node));
   for (const app of ["app.mjs", "app.cjs"]) {
     await step(`node ${line}: ${app === "app.cjs" ? "require" : "import"} in an app`, () => {
       const result = spawnSync(node, [app, lead], { cwd: folder, encoding: "utf8" });
@@ -135,7 +145,17 @@ for (const [name, launcher, ...options] of [
   await step(`${name}: the end-to-end table against the package's command`, () =>
     e2e(launcher, join(installed, "bin", "kelpwyn.cjs"), ...options),
   );
+  await step(`${name}: the command under the engine`, () => engineChecks(installed, name.toLowerCase(), launcher[0]));
 }
+
+// The package README's table of engine limits, each figure the lowest at
+// which lead.ins converts, checked on this machine.
+await step("the package README's engine limits hold on this machine", () => {
+  const installed = join(work, "node22", "node_modules", "kelpwyn");
+  const result = spawnSync(nodeOf(22), [join(root, "tests/wasm/engine_limits.mjs"), "check", installed, join(installed, "README.md")], { encoding: "utf8" });
+  console.log(result.stdout.trimEnd().replace(/^/gm, "   "));
+  return result.status === 0 ? null : `${result.stdout.split("\n").filter((line) => line.startsWith("FAILED")).join("; ")}${result.stderr}`;
+});
 
 // --- TypeScript ----------------------------------------------------------------
 

@@ -9,7 +9,9 @@ The mount point shows the files of BACKING. Each folder at its top is a disk
 of its own, whose name starts with the bytes that each of its files takes:
 in "47.12.0", a file takes its first 47 bytes. A write that would pass them
 writes the part that fits and returns that count, and every later write
-fails with EIO. One server serves a whole run of cases, each case's disk a
+fails with EIO. On a disk named "close..." (a share that stores a file as
+it is closed) every write and sync succeeds, and the close fails with EIO,
+the file's bytes lost: empty afterwards. One server serves a whole run of cases, each case's disk a
 new folder (bound where the case wants it), as starting one a case costs
 more than the case. It stays in the foreground until the mount point is
 unmounted.
@@ -53,8 +55,11 @@ class FailingDisks(fusepy.Operations):
         disk, _, inside = path.lstrip("/").partition("/")
         limit = disk.split(".")[0]
         # A file at the top is on no disk.
-        if not inside or not limit.isdigit():
+        if not inside or not (limit.isdigit() or limit == "close"):
             raise fusepy.FuseOSError(errno.EIO)
+        if limit == "close":
+            os.lseek(fh, offset, os.SEEK_SET)
+            return os.write(fh, data)
         room = int(limit) - offset
         if room <= 0:
             raise fusepy.FuseOSError(errno.EIO)
@@ -62,6 +67,11 @@ class FailingDisks(fusepy.Operations):
         return os.write(fh, data[:room])
 
     def flush(self, path, fh):
+        # Each close of a file flushes it: on a closing disk, a file written
+        # to is lost and the close fails.
+        if path.lstrip("/").startswith("close.") and os.fstat(fh).st_size > 0:
+            os.ftruncate(fh, 0)
+            raise fusepy.FuseOSError(errno.EIO)
         return 0
 
     def release(self, path, fh):

@@ -385,12 +385,26 @@ check("a wrong source, form, options or syntax is the API's own TypeError", () =
   for (const form of ["Assembler", "hex", "", null, 2, "toString", "__proto__"]) {
     assert.throws(() => convert(lead, form), { name: "TypeError", message: 'form must be "assembler", "hexlist" or "binary"' });
   }
-  for (const options of [null, "acme", 1, true]) {
-    assert.throws(() => convert(lead, "assembler", options), {
-      name: "TypeError",
-      message: 'options must be an object, such as { syntax: "acme" }',
-    });
+  // Not a plain object: a Map or an array holds its options where they are
+  // not read (a Map of syntax "acme" gave dasm lines), and so does an
+  // instance of a class or an object made on another.
+  class Options {
+    syntax = "acme";
   }
+  const notPlain = [new Map([["syntax", "acme"]]), ["acme"], [], new Options(), Object.create({ syntax: "acme" }), new Date(0), /acme/, new Uint8Array(1)];
+  for (const options of [null, "acme", 1, true, ...notPlain]) {
+    for (const form of FORMS) {
+      assert.throws(() => convert(lead, form, options), {
+        name: "TypeError",
+        message: 'options must be a plain object, such as { syntax: "acme" }',
+      });
+    }
+  }
+  // A plain object of any realm, with or without a prototype, is taken.
+  const acme = convert(lead, "assembler", { syntax: "acme" });
+  const bare = Object.assign(Object.create(null), { syntax: "acme" });
+  assert.deepEqual(convert(lead, "assembler", bare), acme, "an object with no prototype");
+  assert.deepEqual(convert(lead, "assembler", vm.runInNewContext('({ syntax: "acme" })')), acme, "another realm's object");
   // Checked in every form, as the command checks --syntax next to -b.
   for (const form of FORMS) {
     for (const syntax of ["ACME", "tass", "", null, 0, "toString", ["acme"]]) {
@@ -426,7 +440,6 @@ check("options: each own key read once, nothing from a prototype, an unknown key
   assert.deepEqual(convert(lead, "assembler", watched), acme);
   assert.deepEqual(seen, ["syntax"], "one read of one key");
   // Nothing comes from a prototype: the default holds, and a bad name there breaks nothing.
-  assert.deepEqual(convert(lead, "assembler", Object.create({ syntax: "acme" })), dasm, "an inherited syntax");
   for (const name of ["acme", "no such syntax"]) {
     Object.prototype.syntax = name;
     try {
@@ -440,7 +453,6 @@ check("options: each own key read once, nothing from a prototype, an unknown key
     [{ sintax: "acme" }, "sintax"],
     [{ syntax: "acme", form: "binary" }, "form"],
     [{ Syntax: "acme" }, "Syntax"],
-    [["acme"], "0"],
   ]) {
     for (const form of FORMS) {
       assert.throws(() => convert(lead, form, options), {

@@ -48,6 +48,7 @@ fi
 
 # Windows has no file-size limit to run a program under, its names are
 # UTF-16 text, which Wine makes of the bytes that the cases give it, and its
-# command line holds at most 32,767 characters.
+# command line holds at most 32,767 characters. Wine drops the error of a
+# close (EIO), which the program then cannot report.
 "$here/../e2e/run_cases.sh" --exec-prefix "$wine" --crlf --without file-size-limit \
-  --without byte-names --without long-command-line "$@" "$windows_exe"
+  --without byte-names --without long-command-line --without close-errors "$@" "$windows_exe"

@@ -13,8 +13,10 @@ export type AssemblerSyntax = "dasm" | "acme" | "ca65" | "64tass" | "xa" | "kick
 // end:syntax-type
 
 /**
- * The options of a call. Only the object's own keys are read, each once, before the source is
- * looked at; a key that is not declared here is a TypeError that names it.
+ * The options of a call: a plain object (its prototype Object.prototype, of any realm, or
+ * null); a Map, an array or another object is a TypeError. Only its own keys are read, each
+ * once, before the source is looked at; a key that is not declared here is a TypeError that
+ * names it.
  */
 export interface ConvertOptions {
   /** The assembler form's directive; the other forms do not change. Default (or undefined): "dasm". */
@@ -163,7 +165,7 @@ export const ready: Promise<void>;
 
 /**
  * Converts one instrument file's bytes into sound-effect data.
- * @throws TypeError when form is not an OutputForm, options is not an object, has an own key
+ * @throws TypeError when form is not an OutputForm, options is not a plain object, has an own key
  *   other than syntax, or options.syntax is not an AssemblerSyntax; or, after the options are
  *   read, when source is not a Uint8Array (of any realm), or its buffer is detached or has
  *   shrunk past it (however that came about, a getter of options included).

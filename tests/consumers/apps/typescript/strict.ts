@@ -8,6 +8,13 @@ import { convert, syntaxes, type AssemblerSyntax, type ConversionResult, type Ow
 // Undefined is the default, as the API takes it.
 const maybe: AssemblerSyntax | undefined = syntaxes.find((name) => name === process.argv[3]);
 const result: ConversionResult = convert(new Uint8Array(readFileSync(process.argv[2] ?? "")), "assembler", { syntax: maybe });
+// Options are a plain object: a Map or an array is refused by the types too.
+export const refused = (bytes: Uint8Array): ConversionResult[] => [
+  // @ts-expect-error a Map holds no syntax that convert reads
+  convert(bytes, "assembler", new Map([["syntax", "acme"]])),
+  // @ts-expect-error nor does an array
+  convert(bytes, "assembler", ["acme"]),
+];
 if (result.status === 0) {
   const output: OwnBytes = result.output;
   const blob = new Blob([output]);
