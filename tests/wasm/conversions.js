@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSy
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import process from "node:process";
+import assert from "node:assert/strict";
 import { fileURLToPath } from "node:url";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
@@ -245,6 +246,34 @@ export function randomSource(seed) {
     state >>>= 0;
     return state % limit;
   };
+}
+
+/**
+ * Runs a program (a path, or a launcher's words) in a folder of its own
+ * that holds the files given, for at most a minute: { status, signal,
+ * stdout, stderr, files } with what the folder holds afterwards.
+ */
+export function runIn(files, program, args, options = {}) {
+  const [exe, ...before] = [program].flat();
+  const work = mkdtempSync(join(tmpdir(), "kelpwyn-run-"));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(work, name), bytes);
+    const run = spawnSync(exe, [...before, ...args], { cwd: work, maxBuffer: 1 << 24, env: commandEnvironment, timeout: 60000, ...options });
+    if (run.error) throw run.error;
+    const after = {};
+    for (const name of readdirSync(work).sort()) after[name] = readFileSync(join(work, name));
+    return { status: run.status, signal: run.signal, stdout: run.stdout.toString("latin1"), stderr: run.stderr.toString(), files: after };
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+/** The program's failure of its own: one line that starts with ERROR:, status 1, no stack trace. */
+export function assertOneLineFailure(run, pattern, label) {
+  assert.equal(run.status, 1, `${label}: status (standard error: ${run.stderr})`);
+  assert.match(run.stdout, /^ERROR: [^\n]*\n$/, `${label}: one line`);
+  assert.match(run.stdout, pattern, label);
+  assert.doesNotMatch(run.stderr, /\n\s+at /, `${label}: no stack trace`);
 }
 
 /**

@@ -25,7 +25,7 @@ import {
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { commandEnvironment, randomSource, required, runChecks, sourcePath } from "./conversions.js";
+import { assertOneLineFailure, commandEnvironment, randomSource, required, runChecks, runIn, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -40,32 +40,6 @@ const SHORT_OF_ADDRESS_SPACE = ["prlimit", `--as=${4 * 2 ** 30}`, "--"];
 
 const checks = [];
 const check = (name, body) => checks.push([name, body]);
-
-/**
- * Runs a program in a folder of its own that holds the files given:
- * { status, stdout, stderr, files } with what the folder holds afterwards.
- */
-function runIn(files, program, args, options = {}) {
-  const work = mkdtempSync(join(tmpdir(), "kelpwyn-edges-"));
-  try {
-    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(work, name), bytes);
-    const run = spawnSync(program, args, { cwd: work, maxBuffer: 1 << 24, env: commandEnvironment, ...options });
-    if (run.error) throw run.error;
-    const after = {};
-    for (const name of readdirSync(work).sort()) after[name] = readFileSync(join(work, name));
-    return { status: run.status, signal: run.signal, stdout: run.stdout.toString("latin1"), stderr: run.stderr.toString(), files: after };
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-/** The program's failure of its own: one line that starts with ERROR:, status 1, nothing on standard error but the engine's own warnings. */
-function assertOneLineFailure(run, pattern, label) {
-  assert.equal(run.status, 1, `${label}: status (standard error: ${run.stderr})`);
-  assert.match(run.stdout, /^ERROR: [^\n]*\n$/, `${label}: one line`);
-  assert.match(run.stdout, pattern, label);
-  assert.doesNotMatch(run.stderr, /\n\s+at /, `${label}: no stack trace`);
-}
 
 /**
  * A random argument list: mostly a source and out, then option words (the

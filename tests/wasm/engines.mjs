@@ -10,10 +10,10 @@
 // "engines: N passed, N failed" and exits 1 on any failure.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { commandEnvironment, randomSource, required, runChecks, sourcePath } from "./conversions.js";
+import { assertOneLineFailure, commandEnvironment, randomSource, required, runChecks, runIn, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -30,32 +30,6 @@ const leadBinary = Buffer.from("080900df81a041a000", "hex");
 
 const checks = [];
 const check = (name, body) => checks.push([`${engine}: ${name}`, body]);
-
-/**
- * Runs a program in a folder of its own that holds the files given:
- * { status, signal, stdout, stderr, files } with what the folder holds afterwards.
- */
-function runIn(files, [program, ...before], args, options = {}) {
-  const work = mkdtempSync(join(tmpdir(), "kelpwyn-engines-"));
-  try {
-    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(work, name), bytes);
-    const run = spawnSync(program, [...before, ...args], { cwd: work, maxBuffer: 1 << 24, env: commandEnvironment, timeout: 60000, ...options });
-    if (run.error) throw run.error;
-    const after = {};
-    for (const name of readdirSync(work).sort()) after[name] = readFileSync(join(work, name));
-    return { status: run.status, signal: run.signal, stdout: run.stdout.toString("latin1"), stderr: run.stderr.toString(), files: after };
-  } finally {
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-/** The program's failure of its own: one line that starts with ERROR:, status 1, no stack trace. */
-function assertOneLineFailure(run, pattern, label) {
-  assert.equal(run.status, 1, `${label}: status (standard error: ${run.stderr})`);
-  assert.match(run.stdout, /^ERROR: [^\n]*\n$/, `${label}: one line`);
-  assert.match(run.stdout, pattern, label);
-  assert.doesNotMatch(run.stderr, /\n\s+at /, `${label}: no stack trace`);
-}
 
 /**
  * A random argument list: mostly a source and out, then option words (the
