@@ -277,6 +277,38 @@ export function assertOneLineFailure(run, pattern, label) {
 }
 
 /**
+ * A random argument list: mostly a source and out, then option words (the
+ * known ones in any case and with either prefix, unknown ones, syntaxes good
+ * and bad) and other words: a few long ones (one word stays within Linux's
+ * 128 KiB for each), or up to 1,000 or 20,000 short ones, 256 KiB in all at
+ * most. With dashes, "--" and the source's and the destination's names are
+ * among the option words, a list may start with "--" (which the native
+ * program takes as a path), and short lists of up to 6 words are common.
+ */
+export function randomArguments(seed, { dashes }) {
+  const next = randomSource(seed);
+  const optionWords = ["-b", "-B", "/b", "-c", "/C", "-bin", "-x", "-", "/", "--syntax=acme", "--syntax=ca65", "--syntax=nope", "--syntax="];
+  if (dashes) optionWords.push("--", "source.ins", "out");
+  const counts = dashes ? [6, 1000, 20000] : [1000, 20000];
+  const args = next(8) === 0 ? [] : ["source.ins", "out"];
+  if (next(8) === 0) args.length = next(2);
+  if (dashes && next(4) === 0) args.unshift("--");
+  const long = next(3) === 0;
+  const count = next((long ? 100 : counts[next(counts.length)]) + 1);
+  let bytes = 0;
+  for (let i = 0; i < count; i++) {
+    const word =
+      next(4) !== 0
+        ? optionWords[next(optionWords.length)]
+        : String.fromCharCode(0x21 + next(94)).repeat(long ? next(100000) : next(12));
+    if (bytes + word.length + 1 > 256 * 1024) break;
+    bytes += word.length + 1;
+    args.push(word);
+  }
+  return args;
+}
+
+/**
  * Runs checks, [name, body] pairs, in order, whatever an earlier one gave:
  * a line each, then "LABEL: N passed, N failed"; any failure sets the exit
  * status to 1. The same under node, Deno and Bun, with no test framework.

@@ -25,7 +25,7 @@ import {
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { assertOneLineFailure, commandEnvironment, randomSource, required, runChecks, runIn, sourcePath } from "./conversions.js";
+import { assertOneLineFailure, commandEnvironment, randomArguments, required, runChecks, runIn, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -40,32 +40,6 @@ const SHORT_OF_ADDRESS_SPACE = ["prlimit", `--as=${4 * 2 ** 30}`, "--"];
 
 const checks = [];
 const check = (name, body) => checks.push([name, body]);
-
-/**
- * A random argument list: mostly a source and out, then option words (the
- * known ones in any case and with either prefix, unknown ones, syntaxes good
- * and bad) and other words: a few long ones (one word stays within Linux's
- * 128 KiB for each), or up to 20,000 short ones, 256 KiB in all at most.
- */
-function randomArguments(seed) {
-  const next = randomSource(seed);
-  const optionWords = ["-b", "-B", "/b", "-c", "/C", "-bin", "-x", "-", "/", "--syntax=acme", "--syntax=ca65", "--syntax=nope", "--syntax="];
-  const args = next(8) === 0 ? [] : ["source.ins", "out"];
-  if (next(8) === 0) args.length = next(2);
-  const long = next(3) === 0;
-  const count = next((long ? 100 : [1000, 20000][next(2)]) + 1);
-  let bytes = 0;
-  for (let i = 0; i < count; i++) {
-    const word =
-      next(4) !== 0
-        ? optionWords[next(optionWords.length)]
-        : String.fromCharCode(0x21 + next(94)).repeat(long ? next(100000) : next(12));
-    if (bytes + word.length + 1 > 256 * 1024) break;
-    bytes += word.length + 1;
-    args.push(word);
-  }
-  return args;
-}
 
 check("the stack lies below all static data, in the command's module and the API's", () => {
   // The module's bytes in base64 start with those of "\0asm".
@@ -84,7 +58,7 @@ check("the stack lies below all static data, in the command's module and the API
 
 check("random argument lists give the native program's status, standard output and destination", () => {
   for (let seed = 1; seed <= 40; seed++) {
-    const args = randomArguments(seed);
+    const args = randomArguments(seed, { dashes: false });
     const files = { "source.ins": seed % 2 ? arpeggio : lead, out: Buffer.from("an existing destination") };
     const expected = runIn(files, native, args);
     const got = runIn(files, node, [command, ...args]);

@@ -13,7 +13,7 @@ import { spawnSync } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { assertOneLineFailure, commandEnvironment, randomSource, required, runChecks, runIn, sourcePath } from "./conversions.js";
+import { assertOneLineFailure, commandEnvironment, randomArguments, required, runChecks, runIn, sourcePath } from "./conversions.js";
 
 const packageDir = resolve(required("KELPWYN_PACKAGE"));
 const native = resolve(required("KELPWYN_NATIVE"));
@@ -31,38 +31,9 @@ const leadBinary = Buffer.from("080900df81a041a000", "hex");
 const checks = [];
 const check = (name, body) => checks.push([`${engine}: ${name}`, body]);
 
-/**
- * A random argument list: mostly a source and out, then option words (the
- * known ones in any case and with either prefix, "--", unknown ones,
- * syntaxes good and bad), the source's and the destination's names again,
- * and other words: a few long ones (one word stays within Linux's 128 KiB
- * for each), or up to 6, 1,000 or 20,000 short ones, 256 KiB in all at most. A list may
- * start with "--", which the native program takes as a path.
- */
-function randomArguments(seed) {
-  const next = randomSource(seed);
-  const optionWords = ["-b", "-B", "/b", "-c", "/C", "-bin", "-x", "-", "/", "--", "--syntax=acme", "--syntax=ca65", "--syntax=nope", "--syntax=", "source.ins", "out"];
-  const args = next(8) === 0 ? [] : ["source.ins", "out"];
-  if (next(8) === 0) args.length = next(2);
-  if (next(4) === 0) args.unshift("--");
-  const long = next(3) === 0;
-  const count = next((long ? 100 : [6, 1000, 20000][next(3)]) + 1);
-  let bytes = 0;
-  for (let i = 0; i < count; i++) {
-    const word =
-      next(4) !== 0
-        ? optionWords[next(optionWords.length)]
-        : String.fromCharCode(0x21 + next(94)).repeat(long ? next(100000) : next(12));
-    if (bytes + word.length + 1 > 256 * 1024) break;
-    bytes += word.length + 1;
-    args.push(word);
-  }
-  return args;
-}
-
 check("random argument lists give the native program's status, standard output and files", () => {
   for (let seed = 1; seed <= 40; seed++) {
-    const args = randomArguments(seed);
+    const args = randomArguments(seed, { dashes: true });
     // A file named "--" too: a first "--" is a path to the native program.
     const files = { "source.ins": seed % 2 ? arpeggio : lead, out: Buffer.from("an existing destination"), "--": lead };
     const expected = runIn(files, [native], args);
